@@ -1,0 +1,19 @@
+#include "driver/banner.h"
+
+namespace gridlog {
+namespace {
+constexpr const char* creditsLine = "Results gathering for league racing, by the GRIDLOG team";
+constexpr const char* dedicationLine = "For every driver who ever saved his results under the right name";
+}  // namespace
+
+void showBanner(Console& console) {
+  console.clearScreen();
+  console.write(titleLine);
+  console.write("\n");
+  console.write(creditsLine);
+  console.write("\n");
+  console.write(dedicationLine);
+  console.write("\n\n");
+}
+
+}  // namespace gridlog

@@ -1,0 +1,62 @@
+// gridlog: the program's entry point. Turns the end of a run into the exit status, or into
+// the end by the signal that interrupted it, with the terminal as it was found.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/session_driver.h"
+#include "platform/run_end.h"
+#include "platform/signals.h"
+#include "platform/terminal_posix.h"
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: gridlog [GAME.EXE [ARG...]]\n"
+    "\n"
+    "Run it in the game's directory around one qualifying or race session of a league event.\n"
+    "It reads the event config file (cfg.dat, or the name you type), prepares the game's track\n"
+    "text, race CFG file and car files, runs the game, writes the results package for the Race\n"
+    "Directors and puts every game file back.\n"
+    "\n"
+    "  GAME.EXE   the game executable (otherwise asked for, or taken from lapbook.ini)\n"
+    "  ARG...     up to four arguments handed to the game instead of the run parameters\n"
+    "  --help     this text\n"
+    "  --version  the title line\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (argc == 2 && arguments[1] == "--help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc == 2 && arguments[1] == "--version") {
+    std::printf("%s\n", gridlog::titleLine);
+    return 0;
+  }
+
+  gridlog::signals::install();
+  int status = 1;
+  int signal = 0;
+  {
+    gridlog::TerminalConsole console;
+    gridlog::RealSleeper sleeper;
+    gridlog::PosixHostQuery hostQuery;
+    gridlog::PosixLauncher launcher;
+    gridlog::Host host{console, sleeper, hostQuery, launcher};
+    gridlog::SessionState state = gridlog::stateForArguments(arguments);
+    try {
+      status = gridlog::runSession(host, state);
+    } catch (const gridlog::RunEnd& end) {
+      status = end.status;
+      signal = end.signal;
+    }
+  }
+  gridlog::terminal::restoreMode();
+  // A signal that arrived after the game had ended let the run finish first.
+  if (signal == 0) signal = gridlog::signals::pending();
+  if (signal != 0) gridlog::signals::reraise(signal);
+  return status;
+}

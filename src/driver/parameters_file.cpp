@@ -1,0 +1,67 @@
+#include "driver/parameters_file.h"
+
+#include "driver/prompts.h"
+#include "platform/files.h"
+#include "platform/format_text.h"
+
+namespace gridlog {
+namespace {
+
+constexpr const char* offerQuestion = "I found existed INI file, do you want to use it (y/n)";
+constexpr const char* confirmQuestion = "Are those values OK ? (y/n)";
+constexpr const char* saveQuestion = "\nOK ! Should I create/save parameters for future use (y/n)";
+constexpr const char* cannotRead = "\nI can't read '%s': its values are not used.\n";
+constexpr const char* cannotSave = "\nI can't write '%s': your parameters are not saved.\n";
+
+}  // namespace
+
+void fillParameters(Parameters& p, const std::vector<std::string>& lines) {
+  auto line = [&](std::size_t k) { return k < lines.size() ? std::string_view(lines[k]) : std::string_view(); };
+  p.exeName = line(0);
+  p.runParameters = line(1);
+  p.initials = line(2);
+  p.tracksDir = line(3);
+  p.carsDir = line(4);
+  p.cfgName = line(5);
+}
+
+std::vector<std::string> parameterLines(const Parameters& p) {
+  return {p.exeName.str(), p.runParameters.str(), p.initials.str(),
+          p.tracksDir.str(), p.carsDir.str(), p.cfgName.str()};
+}
+
+void offerParametersFile(Host& host, SessionState& state) {
+  if (!files::exists(parametersFileName)) return;
+  askYesNo(host, state, offerQuestion);
+  if (!answeredYes(state)) return;
+  auto lines = files::readTextLines(parametersFileName);
+  if (!lines) {
+    host.console.write(formatText(cannotRead, parametersFileName));
+    state.answerKey = 'n';
+    return;
+  }
+  auto& p = state.parameters;
+  fillParameters(p, *lines);
+  p.tracksDir.upperInPlace();
+  p.carsDir.upperInPlace();
+  p.cfgName.upperInPlace();
+  Console& c = host.console;
+  c.write("\nI found: \n");
+  c.write(formatText("  EXE file name:  %s\n", p.exeName.c_str()));
+  c.write(formatText("  run parameters: %s\n", p.runParameters.c_str()));
+  c.write(formatText("  your initials:  %s\n", p.initials.c_str()));
+  c.write(formatText("  your TRACKS are located in: %s\n", p.tracksDir.c_str()));
+  c.write(formatText("  your CARS are located in:   %s\n", p.carsDir.c_str()));
+  c.write(formatText("  your config name is:        %s\n", p.cfgName.c_str()));
+  askYesNo(host, state, confirmQuestion);
+}
+
+void saveParametersFile(Host& host, SessionState& state) {
+  askYesNo(host, state, saveQuestion);
+  if (!answeredYes(state)) return;
+  if (!files::writeTextLines(parametersFileName, parameterLines(state.parameters))) {
+    host.console.write(formatText(cannotSave, parametersFileName));
+  }
+}
+
+}  // namespace gridlog

@@ -1,0 +1,198 @@
+#include "driver/prompts.h"
+
+#include "platform/files.h"
+#include "platform/format_text.h"
+#include "platform/number_text.h"
+#include "platform/run_end.h"
+
+namespace gridlog {
+namespace {
+
+constexpr const char* exePrompt = "\nPlease enter your Nascar2 exe filename e.g. nascar2.exe: ";
+constexpr const char* runParametersPrompt = "Input parameters e.g. -h -f, (Enter when none): ";
+constexpr const char* exeRefusal = "'%s' was not found or is not exe, press any key and correct it";
+constexpr const char* initialsPrompt = "Please input your initials: ";
+constexpr const char* tracksPrompt = "Please input TRACKS directory (ie. TRACKS, ZEPHATR etc.): ";
+constexpr const char* carsPrompt = "Please input CARS directory (ie. CARS, ZEPHAC etc.): ";
+constexpr const char* cfgPrompt = "Please input CFG file name (ie. race.cfg, ZEPHA.cfg): ";
+constexpr const char* raceNumberPrompt = "Please input Race number: ";
+constexpr const char* defaultEventConfig = "cfg.dat";
+constexpr const char* eventConfigPrompt =
+    "\n\nI can't found 'cfg.dat' in the current directory\nPlease input the config filename\n"
+    " ie. '01pocono' (do not add '.dat' extension !): ";
+constexpr const char* eventConfigMissing = "Sorry, '%s' config file was not found in current directory\n";
+constexpr const char* eventConfigMissingAdvice = "Please check the filenames and run the util again\n";
+constexpr const char* divisionPrompt =
+    "Which division you'll race this event ?\n Select key (G-Grand National, L-Late Models): ";
+constexpr const char* sessionPrompt = "Gather results for what session ? (q-Qual, r-Race): ";
+
+constexpr int exePromptRow = 5;
+constexpr int runParametersRow = 7;
+constexpr int lastExeRow = 8;
+constexpr int initialsRow = 7;
+constexpr int tracksRow = 9;
+constexpr int carsRow = 11;
+constexpr int cfgRow = 13;
+constexpr int raceNumberRow = 5;
+constexpr int divisionRow = 12;
+constexpr int sessionRow = 16;
+constexpr std::size_t initialsLength = 3;
+
+// Asks on `row` until the typed line fits `field`; a longer line is never cut into a
+// different value.
+template <std::size_t N>
+void askFittingLine(Console& console, int row, const char* prompt, FixedText<N>& field) {
+  for (;;) {
+    console.clearRow(row);
+    console.write(prompt);
+    std::string line = readLineOrEnd(console);
+    if (FixedText<N>::fits(line)) {
+      field = line;
+      return;
+    }
+  }
+}
+
+bool acceptedExecutable(std::string_view name) {
+  return FixedText<15>::fits(name) && name.find("exe") != std::string_view::npos && files::exists(name);
+}
+
+}  // namespace
+
+std::string readLineOrEnd(Console& console) {
+  auto line = console.readLine();
+  if (!line) throw RunEnd::inputEnded();
+  return *line;
+}
+
+int readKeyOrEnd(Console& console) {
+  auto key = console.readKey();
+  if (!key) throw RunEnd::inputEnded();
+  return *key;
+}
+
+void askYesNo(Host& host, SessionState& state, std::string_view question) {
+  host.console.write(question);
+  for (;;) {
+    int key = readKeyOrEnd(host.console);
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
+      state.answerKey = static_cast<char>(key);
+      return;
+    }
+  }
+}
+
+bool answeredYes(const SessionState& state) { return state.answerKey == 'y' || state.answerKey == 'Y'; }
+
+void enterParameters(Host& host, SessionState& state) {
+  Console& console = host.console;
+  auto& p = state.parameters;
+  for (;;) {
+    for (int row = exePromptRow; row <= lastExeRow; ++row) console.clearRow(row);
+    std::string exe;
+    if (state.argCount < 2) {
+      console.moveTo(exePromptRow, 1);
+      console.write(exePrompt);
+      exe = readLineOrEnd(console);
+      console.write(runParametersPrompt);
+      for (;;) {
+        std::string line = readLineOrEnd(console);
+        if (FixedText<20>::fits(line)) {
+          p.runParameters = line;
+          break;
+        }
+        console.clearRow(runParametersRow);
+        console.write(runParametersPrompt);
+      }
+    } else {
+      exe = state.arguments.size() > 1 ? state.arguments[1] : std::string();
+    }
+    exe = lowerAscii(exe);
+    if (acceptedExecutable(exe)) {
+      p.exeName = exe;
+      break;
+    }
+    console.write(formatText(exeRefusal, exe.c_str()));
+    readKeyOrEnd(console);
+    state.argCount = 1;
+  }
+
+  for (;;) {
+    console.clearRow(initialsRow);
+    console.write(initialsPrompt);
+    std::string line = readLineOrEnd(console);
+    if (line.size() == initialsLength) {
+      state.workPath = line;
+      p.initials = line;
+      break;
+    }
+  }
+  askFittingLine(console, tracksRow, tracksPrompt, p.tracksDir);
+  askFittingLine(console, carsRow, carsPrompt, p.carsDir);
+  askFittingLine(console, cfgRow, cfgPrompt, p.cfgName);
+}
+
+void lowerInitials(SessionState& state) { state.parameters.initials.lowerInPlace(); }
+
+void askRaceNumber(Host& host, SessionState& state) {
+  for (;;) {
+    host.console.clearRow(raceNumberRow);
+    host.console.write(raceNumberPrompt);
+    std::string line = readLineOrEnd(host.console);
+    if (!decltype(state.workPath)::fits(line)) continue;
+    state.workPath = line;
+    std::int16_t number = low16(textToLong32(line));
+    if (number >= 1 && number <= 32) {
+      state.raceNumber = number;
+      state.raceNumberText = formatText("%02d", static_cast<int>(number));
+      return;
+    }
+  }
+}
+
+void chooseEventConfig(Host& host, SessionState& state) {
+  if (files::exists(defaultEventConfig)) {
+    state.eventConfigName = defaultEventConfig;
+    return;
+  }
+  host.console.write(eventConfigPrompt);
+  std::string name = lowerAscii(readLineOrEnd(host.console) + ".dat");
+  // A name that does not fit is not found: a cut could open a different file.
+  if (decltype(state.eventConfigName)::fits(name) && files::exists(name)) {
+    state.eventConfigName = name;
+    return;
+  }
+  host.console.write(formatText(eventConfigMissing, name.c_str()));
+  host.console.write(eventConfigMissingAdvice);
+  throw RunEnd::finishedWith(1);
+}
+
+void askDivision(Host& host, SessionState& state) {
+  for (;;) {
+    host.console.clearRow(divisionRow);
+    host.console.write(divisionPrompt);
+    int key = readKeyOrEnd(host.console);
+    if (key == 'G' || key == 'L' || key == 'g' || key == 'l') {
+      state.divisionKey = static_cast<std::int16_t>(key);
+      return;
+    }
+  }
+}
+
+void askSession(Host& host, SessionState& state) {
+  for (;;) {
+    host.console.clearRow(sessionRow);
+    host.console.write(sessionPrompt);
+    int key = readKeyOrEnd(host.console);
+    if (key == 'q' || key == 'Q') {
+      state.sessionKind = 0;
+      return;
+    }
+    if (key == 'r' || key == 'R') {
+      state.sessionKind = 1;
+      return;
+    }
+  }
+}
+
+}  // namespace gridlog

@@ -1,0 +1,124 @@
+#include "driver/session_driver.h"
+
+#include "cars/car_files.h"
+#include "cars/field_list.h"
+#include "cars/restore.h"
+#include "driver/banner.h"
+#include "driver/parameters_file.h"
+#include "driver/prompts.h"
+#include "event/event_check.h"
+#include "event/event_config.h"
+#include "event/race_cfg.h"
+#include "event/track_text.h"
+#include "platform/format_text.h"
+#include "platform/run_end.h"
+#include "results/briefing.h"
+#include "results/car_check.h"
+#include "results/package_writer.h"
+
+namespace gridlog {
+namespace {
+
+constexpr const char* windowsVersionLine = "\nRunning under Windows %2d.%-2d !!!!";
+constexpr const char* windowsRefusal = "\nSorry pal, the util won't work under Windows, please run it in DOS !!!\n";
+constexpr const char* inputEndedMessage = "\nThe input has ended before the session could run.\nGRIDLOG stops here.\n";
+constexpr const char* interruptedMessage = "\nGRIDLOG was interrupted (%s).\n";
+
+constexpr std::uint16_t windowsQuery = 0x160A;
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case 1: return "SIGHUP";
+    case 2: return "SIGINT";
+    case 15: return "SIGTERM";
+    default: return "a signal";
+  }
+}
+
+// An early end that the step could not finish itself: say why where the driver must, and put
+// back whatever the run has changed so far.
+void finishEarlyEnd(Host& host, SessionState& state, RunEnd& end) {
+  switch (end.cause) {
+    case RunEnd::Cause::finished:
+      break;
+    case RunEnd::Cause::endOfInput:
+      host.console.write(inputEndedMessage);
+      restoreGameFiles(host, state, true);
+      break;
+    case RunEnd::Cause::interrupted:
+      host.console.write(formatText(interruptedMessage, signalName(end.signal)));
+      restoreGameFiles(host, state, true);
+      break;
+    case RunEnd::Cause::abandoned:
+      restoreGameFiles(host, state, true);
+      break;
+  }
+  if (state.filesNotPutBack > 0) end.status = 1;
+}
+
+}  // namespace
+
+std::uint16_t detectWindows(Host& host) {
+  MultiplexRegisters r = host.hostQuery.multiplex(windowsQuery);
+  if ((r.ax & 0xFF) != 0) return 0;
+  host.console.write(formatText(windowsVersionLine, r.bx >> 8, r.bx & 0xFF));
+  return r.bx;
+}
+
+SessionState stateForArguments(const std::vector<std::string>& arguments) {
+  SessionState state;
+  state.arguments = arguments;
+  state.argCount = static_cast<std::int16_t>(arguments.empty() ? 1 : std::min<std::size_t>(arguments.size(), 0x7FFF));
+  return state;
+}
+
+int runSession(Host& host, SessionState& state) {
+  try {
+    showBanner(host.console);
+    if (detectWindows(host) != 0) {
+      host.console.write(windowsRefusal);
+      throw RunEnd::finishedWith(1);
+    }
+
+    state.answerKey = 'n';
+    offerParametersFile(host, state);
+    if (!answeredYes(state)) {
+      showBanner(host.console);
+      enterParameters(host, state);
+    }
+    lowerInitials(state);
+    saveParametersFile(host, state);
+
+    showBanner(host.console);
+    askRaceNumber(host, state);
+    chooseEventConfig(host, state);
+    host.console.write("\n");
+    askDivision(host, state);
+    askSession(host, state);
+
+    checkEventIntake(host, state);
+    openEventConfig(host, state);
+    installTrackText(host, state);
+    readMandatedValues(host, state);
+    readRaceSettings(host, state);
+    patchRaceCfg(host, state);
+
+    readFieldList(host, state);
+    prepareCarFiles(state);
+
+    showBriefing(host, state);
+    makeResultsFileName(state);
+    announceSession(host, state);
+    launchGame(host, state);
+
+    startResultsPackage(host, state);
+    verifyCarFiles(state);
+    finishResultsPackage(host, state);
+  } catch (RunEnd& end) {
+    finishEarlyEnd(host, state, end);
+    throw;
+  }
+  return state.filesNotPutBack > 0 ? 1 : 0;
+}
+
+}  // namespace gridlog

@@ -1,0 +1,112 @@
+// SessionState: everything one run of GRIDLOG knows, from the command line to the last message.
+//
+// Exactly one exists per run; the session driver owns it and every step reads and writes its
+// fields directly, in the fixed order of the run. The widths are the DOS tool's: texts are
+// fixed fields that cut on assignment, integers have the widths the files give them. The
+// record starts zeroed, which the event's fields rely on (a track name and every car file name
+// end with a zero after their counted bytes, the high halves of mandated values are zero).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "event/race_settings.h"
+#include "platform/files.h"
+#include "platform/fixed_text.h"
+
+namespace gridlog {
+
+constexpr int maxCars = 40;
+constexpr int setupValueCount = 8;
+
+// The six answers kept in the parameters file between runs.
+struct Parameters {
+  FixedText<15> exeName;        // the game executable (14 characters)
+  FixedText<20> runParameters;  // the game's parameters, may be empty (19 characters)
+  FixedText<6> initials;        // 3 characters when typed, up to 5 from the parameters file
+  FixedText<66> tracksDir;      // the game's TRACKS directory (65 characters)
+  FixedText<66> carsDir;        // the game's CARS directory (65 characters)
+  FixedText<13> cfgName;        // the game's race CFG file name (12 characters)
+};
+
+// The first fields of the event config file, stored plain.
+struct EventHeader {
+  std::uint32_t textLength = 0;      // the track text block's length; later the results file's
+  std::int16_t carCount = 0;         // signed: 0 or less means no cars
+  std::uint8_t trackNameLength = 0;
+  FixedText<15> trackName;           // 14 characters; upper-cased in place by the briefing
+};
+
+// One car of the field. Entry i of foundCars and racedCars is the same car: foundCars holds its
+// file as it was before the session, racedCars the event's mandated values and what the file
+// holds after the session.
+struct CarRecord {
+  std::array<std::uint32_t, setupValueCount> setupValues{};
+  std::uint8_t byteAt28 = 0;
+  std::array<std::uint8_t, 40> firstText{};
+  std::uint32_t firstTextLength = 0;
+  FixedText<13> carFileName;  // lower-cased, as the field list names it
+};
+
+// What the run has changed in the game directory so far, so that every way out puts back
+// exactly that. The restore clears each entry as it puts the file back.
+struct ChangeLedger {
+  bool trackTextChanged = false;
+  bool raceCfgChanged = false;
+  // The host names the two files had before the run (empty when they did not exist): a file
+  // that comes back from its backup gets its own name, not the lower-cased one the restore
+  // builds.
+  std::string trackTextHostName;
+  std::string raceCfgHostName;
+  // Car i's setup values were read and the mandated ones written over them.
+  std::array<bool, maxCars> carPrepared{};
+};
+
+struct SessionState {
+  // Command line
+  std::int16_t argCount = 1;
+  std::vector<std::string> arguments;  // arguments[0] is the program itself
+
+  // Parameters and run choices
+  Parameters parameters;
+  char answerKey = 'n';
+  std::int16_t raceNumber = 0;
+  FixedText<3> raceNumberText;
+  FixedText<13> eventConfigName;
+  std::int16_t divisionKey = 0;
+  std::int16_t sessionKind = 0;
+
+  // Event data
+  EventHeader header;
+  std::int16_t laps = 0;
+  std::int16_t effectiveLaps = 0;
+  RaceSettings raceSettings;
+
+  std::array<CarRecord, maxCars> foundCars{};
+  std::array<CarRecord, maxCars> racedCars{};
+
+  // Results
+  FixedText<13> resultsFileName;
+  std::uint8_t verifyFlag = 0;
+
+  // File names and working storage
+  FixedText<13> cfgBackupName;
+  FixedText<250> trackTextPath;
+  FixedText<250> workPath;
+  std::uint32_t fieldListLength = 0;
+  std::uint32_t raceCfgLength = 0;
+  std::optional<files::File> eventConfigHandle;
+  std::optional<files::File> packageHandle;
+
+  ChangeLedger changes;
+  // Files the restore could not put back (each named on the screen); the run then ends with 1.
+  int filesNotPutBack = 0;
+
+  // The cars of the event: carCount, or 0 when it is 0 or negative.
+  int usedCars() const { return header.carCount > 0 ? header.carCount : 0; }
+};
+
+}  // namespace gridlog

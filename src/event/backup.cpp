@@ -1,0 +1,31 @@
+#include "event/backup.h"
+
+#include "platform/files.h"
+#include "platform/format_text.h"
+#include "platform/run_end.h"
+
+namespace gridlog {
+namespace {
+constexpr const char* cannotKeep =
+    "\nI could not keep a backup of '%s' as '%s'.\nThe file is left as it was; the game files are put back.\n";
+}  // namespace
+
+void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath,
+                std::string& originalHostName) {
+  std::string hostName = files::resolveDosPath(dosPath);
+  switch (files::renameFile(dosPath, backupDosPath)) {
+    case files::RenameOutcome::renamed:
+    case files::RenameOutcome::targetExists:
+      originalHostName = hostName;
+      return;
+    case files::RenameOutcome::sourceMissing:
+      originalHostName.clear();
+      return;
+    case files::RenameOutcome::failed:
+      break;
+  }
+  host.console.write(formatText(cannotKeep, dosPath.c_str(), backupDosPath.c_str()));
+  throw RunEnd::abandonedRun();
+}
+
+}  // namespace gridlog

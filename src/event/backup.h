@@ -1,0 +1,20 @@
+// Keeping the game's own file under its backup name before the event's copy replaces it.
+//
+// The rename never replaces: a backup left by an earlier run stays as it is (and is what the
+// restore later puts back), and a file that does not exist has nothing to keep. Any other
+// failure stops the run before the file is overwritten: writing the event's copy would destroy
+// the only copy of the driver's file.
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace gridlog {
+
+// Renames `dosPath` to `backupDosPath`; remembers the host name the file had (empty when it
+// did not exist). Abandons the run, with a message, when the file cannot be kept.
+void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath,
+                std::string& originalHostName);
+
+}  // namespace gridlog

@@ -1,0 +1,104 @@
+#include "event/race_cfg.h"
+
+#include <algorithm>
+
+#include "event/backup.h"
+#include "event/event_config.h"
+#include "platform/files.h"
+#include "platform/format_text.h"
+#include "platform/heap_block.h"
+#include "platform/run_end.h"
+
+namespace gridlog {
+namespace {
+
+constexpr const char* cannotRead = "\nThe race CFG file '%s' could not be read.\nThe game files are put back.\n";
+constexpr const char* cannotWrite = "\nI could not write the patched race CFG file '%s'.\nThe game files are put back.\n";
+
+constexpr std::size_t fieldListNameAt = 12;
+
+struct PatchStep {
+  std::size_t cfgOffset;
+  std::size_t settingsOffset;
+  std::size_t width;
+};
+
+// Steps 1 to 10 of the patch table; step 0 (the field list name) is written first.
+constexpr PatchStep valueSteps[] = {
+    {0, RaceSettings::cfgValueAt0At, 4},  {21, RaceSettings::cfgValueAt21At, 4},
+    {4, RaceSettings::racePercentAt, 4},  {25, RaceSettings::cfgValueAt25At, 4},
+    {33, RaceSettings::cfgValueAt33At, 4}, {8, RaceSettings::cfgValueAt8At, 4},
+    {37, RaceSettings::cfgValueAt37At, 4}, {45, RaceSettings::temperatureAt, 4},
+    {52, RaceSettings::windSpeedAt, 4},   {53, RaceSettings::windDirectionAt, 1},
+};
+
+std::string cutAt(std::string text, std::string_view marker) {
+  auto at = text.find(marker);
+  if (at != std::string::npos) text.resize(at);
+  return text;
+}
+
+}  // namespace
+
+std::string raceCfgBackupFor(std::string_view cfgName) { return cutAt(lowerAscii(cfgName), ".cfg") + ".bak"; }
+
+std::string fieldListBaseName(std::string_view fieldListName) { return cutAt(lowerAscii(fieldListName), ".lst"); }
+
+void patchRaceCfgBytes(std::span<std::uint8_t> cfg, const RaceSettings& settings) {
+  std::string base = fieldListBaseName(settings.fieldListName());
+  for (std::size_t i = 0; i <= base.size() && fieldListNameAt + i < cfg.size(); ++i) {
+    cfg[fieldListNameAt + i] = i < base.size() ? static_cast<std::uint8_t>(base[i]) : 0;
+  }
+  for (const auto& step : valueSteps) {
+    for (std::size_t b = 0; b < step.width && step.cfgOffset + b < cfg.size(); ++b) {
+      cfg[step.cfgOffset + b] = settings.bytes[step.settingsOffset + b];
+    }
+  }
+}
+
+std::vector<std::size_t> patchedRaceCfgOffsets(const RaceSettings& settings) {
+  std::vector<std::size_t> offsets;
+  std::size_t nameBytes = fieldListBaseName(settings.fieldListName()).size() + 1;
+  for (std::size_t i = 0; i < nameBytes; ++i) offsets.push_back(fieldListNameAt + i);
+  for (const auto& step : valueSteps) {
+    for (std::size_t b = 0; b < step.width; ++b) offsets.push_back(step.cfgOffset + b);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
+void patchRaceCfg(Host& host, SessionState& state) {
+  std::string cfgName = state.parameters.cfgName.str();
+  auto file = files::File::openReadWrite(cfgName);
+  auto length = file ? file->length() : std::nullopt;
+  if (!length) {
+    host.console.write(formatText(cannotRead, cfgName.c_str()));
+    throw RunEnd::abandonedRun();
+  }
+  state.raceCfgLength = static_cast<std::uint32_t>(*length);
+  HeapBlock block(state.raceCfgLength);
+  auto got = file->read(block.span());
+  file.reset();
+  if (!got || *got != block.size()) {
+    host.console.write(formatText(cannotRead, cfgName.c_str()));
+    throw RunEnd::abandonedRun();
+  }
+
+  state.cfgBackupName = raceCfgBackupFor(cfgName);
+  keepBackup(host, cfgName, state.cfgBackupName.str(), state.changes.raceCfgHostName);
+  state.changes.raceCfgChanged = true;
+
+  state.workPath = fieldListBaseName(state.raceSettings.fieldListName());
+  patchRaceCfgBytes(block.span(), state.raceSettings);
+
+  auto patched = files::File::create(cfgName);
+  bool written = patched && patched->write(block.span());
+  if (!(patched && patched->close() && written)) {
+    host.console.write(formatText(cannotWrite, cfgName.c_str()));
+    throw RunEnd::abandonedRun();
+  }
+  closeEventConfig(state);
+}
+
+}  // namespace gridlog

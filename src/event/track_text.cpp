@@ -1,0 +1,60 @@
+#include "event/track_text.h"
+
+#include <algorithm>
+
+#include "driver/game.h"
+#include "event/backup.h"
+#include "event/event_config.h"
+#include "platform/files.h"
+#include "platform/format_text.h"
+#include "platform/number_text.h"
+#include "platform/run_end.h"
+
+namespace gridlog {
+namespace {
+constexpr const char* cannotWrite = "\nI could not write the event's track text '%s'.\nThe game files are put back.\n";
+constexpr std::string_view lapsWord = "LAPS";
+}  // namespace
+
+std::string trackTextPathFor(std::string_view tracksDir, std::string_view trackName) {
+  return files::joinDosPath(files::joinDosPath(tracksDir, trackName), trackName) + game::trackTextExtension;
+}
+
+std::string trackTextBackupFor(std::string_view trackTextPath) {
+  std::string_view ext = game::trackTextExtension;
+  std::string base(trackTextPath);
+  if (base.size() >= ext.size() && std::string_view(base).substr(base.size() - ext.size()) == ext) {
+    base.resize(base.size() - ext.size());
+  }
+  return base + game::backupExtension;
+}
+
+std::int16_t findLaps(ByteSpan text) {
+  std::string_view chars(reinterpret_cast<const char*>(text.data()), text.size());
+  auto at = chars.find(lapsWord);
+  if (at == std::string_view::npos) return 0;
+  std::size_t start = at + lapsWord.size() + 1;
+  if (start >= chars.size()) return 0;
+  return low16(textToLong32(chars.substr(start)));
+}
+
+void installTrackText(Host& host, SessionState& state) {
+  std::string path = trackTextPathFor(state.parameters.tracksDir.view(), state.header.trackName.view());
+  state.trackTextPath = path;
+  std::string backup = trackTextBackupFor(path);
+  state.workPath = backup;
+  keepBackup(host, path, backup, state.changes.trackTextHostName);
+  state.changes.trackTextChanged = true;
+
+  auto file = files::File::create(path);
+  auto block = readTrackTextBlock(state);
+  if (!block) abandonUnreadableEventConfig(host, state);
+  state.laps = findLaps(block->span());
+  bool written = file && file->write(block->span());
+  if (!(file && file->close() && written)) {
+    host.console.write(formatText(cannotWrite, path.c_str()));
+    throw RunEnd::abandonedRun();
+  }
+}
+
+}  // namespace gridlog

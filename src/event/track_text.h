@@ -1,0 +1,26 @@
+// Track text installation: the event's text replaces the game's track text file for the
+// session (the game's own kept as ".bak"), and the race distance is read from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/session_state.h"
+#include "platform/byte_reader.h"
+#include "platform/host.h"
+
+namespace gridlog {
+
+// tracksDir\trackName\trackName.txt, no case changed.
+std::string trackTextPathFor(std::string_view tracksDir, std::string_view trackName);
+// The path with its final ".txt" (the one the tool appended) replaced by ".bak".
+std::string trackTextBackupFor(std::string_view trackTextPath);
+
+// The number after the first "LAPS" (case-sensitive, also inside a longer word; the one
+// character after it passed over), converted by the text-to-long rule within the text's own
+// bytes; low 16 bits.
+std::int16_t findLaps(ByteSpan text);
+
+void installTrackText(Host& host, SessionState& state);
+
+}  // namespace gridlog

@@ -1,0 +1,62 @@
+// Console: the driver's text screen and keyboard.
+//
+// The dialogue is written for an 80x25 DOS text screen: prompts stand on fixed rows, typed
+// lines are echoed, single keys are read unechoed. Everything above the platform talks to this
+// interface; the POSIX console maps it onto a VT100 terminal (or a plain byte stream), and the
+// tests use a console that keeps an 80x25 screen of its own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gridlog {
+
+class Console {
+ public:
+  // A key that answers nothing: an arrow or function key (a whole escape sequence).
+  static constexpr int noAnswerKey = 0x100;
+
+  virtual ~Console() = default;
+
+  virtual void clearScreen() = 0;                  // cursor to row 1, column 1
+  virtual void moveTo(int row, int column) = 0;    // both count from 1
+  virtual void clearToEndOfRow() = 0;              // the cursor stays
+  virtual void write(std::string_view text) = 0;   // "\n" moves to column 1 of the next row
+
+  // One typed line with echo, ended by Enter (the line end is not part of it);
+  // nothing when the input has ended.
+  virtual std::optional<std::string> readLine() = 0;
+  // One key without echo (a byte 0..255, or noAnswerKey); nothing when the input has ended.
+  virtual std::optional<int> readKey() = 0;
+
+  // Clear row N: place the cursor on column 1 of row N and clear to the end of the row.
+  void clearRow(int row) {
+    moveTo(row, 1);
+    clearToEndOfRow();
+  }
+};
+
+// The console of the host process: standard input and output (console_posix.cpp).
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void clearScreen() override;
+  void moveTo(int row, int column) override;
+  void clearToEndOfRow() override;
+  void write(std::string_view text) override;
+  std::optional<std::string> readLine() override;
+  std::optional<int> readKey() override;
+
+  // Output is buffered; it is flushed before every read, sleep and launch.
+  void flush();
+
+ private:
+  std::string pending_;
+};
+
+}  // namespace gridlog

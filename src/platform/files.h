@@ -1,0 +1,84 @@
+// Files: DOS file names and DOS file semantics on a case-sensitive POSIX file system.
+//
+// The game and the league think in DOS names: "\" separates directories, letter case does not
+// matter, a rename never replaces, a file without write permission is read-only. Every file
+// operation of the tool goes through here; above this layer names are DOS names. Operations
+// report failure by result; the step that calls them decides what a failure means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridlog::files {
+
+// The host path of a DOS name. Each component is looked up in its directory: an exact match
+// wins, otherwise the first entry in byte order that equals it under ASCII case folding. From
+// the first component that matches nothing on, the rest is used as given. "\" and "/" both
+// separate; a leading "/" makes the name absolute; a drive prefix is not mapped.
+std::string resolveDosPath(std::string_view dosName);
+
+// A DOS path built as the game's parameters are joined: directory, "\", name.
+inline std::string joinDosPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  path += '\\';
+  path += name;
+  return path;
+}
+
+// True for an existing file or directory.
+bool exists(std::string_view dosName);
+bool isDirectory(std::string_view dosName);
+bool removeFile(std::string_view dosName);
+
+enum class RenameOutcome { renamed, sourceMissing, targetExists, failed };
+// Never replaces: fails and changes nothing when the new name already exists (after the
+// case-insensitive lookup) or the old one is missing.
+RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos);
+// The same, onto an exact host path remembered earlier: a file the restore renames back gets
+// the host name it had before the run.
+RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost);
+
+// An open file: binary, exactly the bytes written. Closed by its destructor.
+class File {
+ public:
+  // Fails for a missing file, a directory and a read-only file (no write bit at all).
+  static std::optional<File> openReadWrite(std::string_view dosName);
+  static std::optional<File> openReadOnly(std::string_view dosName);
+  // A regular file, truncated if it exists, mode 0666 less the umask.
+  static std::optional<File> create(std::string_view dosName);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  std::optional<std::uint64_t> length();
+  bool seek(std::uint64_t offset);
+  // Reads up to buffer.size() bytes; returns how many arrived (fewer at the end of the file),
+  // nothing on an error.
+  std::optional<std::size_t> read(std::span<std::uint8_t> buffer);
+  // Writes all of the bytes, or reports false.
+  bool write(std::span<const std::uint8_t> bytes);
+  // Closes now and reports whether the file was written out without error.
+  bool close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Text mode, used for the parameters file only: lines are read accepting CR LF or a bare LF,
+// and written with CR LF. Nothing when the file cannot be read or written.
+std::optional<std::vector<std::string>> readTextLines(std::string_view dosName);
+bool writeTextLines(std::string_view dosName, const std::vector<std::string>& lines);
+
+// Reads the whole of an open file from its start; nothing on an error.
+std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName);
+
+}  // namespace gridlog::files

@@ -1,0 +1,91 @@
+// The launch of the game on POSIX: posix_spawn without a PATH search, default signal
+// dispositions in the child, and a wait that passes SIGTERM and SIGHUP on to the game.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/files.h"
+#include "platform/launch.h"
+#include "platform/signals_posix.h"
+#include "platform/terminal_posix.h"
+
+extern char** environ;
+
+namespace gridlog {
+namespace {
+
+// While the game runs the tool ignores SIGINT and SIGQUIT, as system() does: Ctrl-C on the
+// terminal reaches the game (the whole foreground group) and the tool goes on afterwards.
+class IgnoreKeyboardSignals {
+ public:
+  IgnoreKeyboardSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &savedInt_);
+    ::sigaction(SIGQUIT, &ignore, &savedQuit_);
+  }
+  ~IgnoreKeyboardSignals() {
+    ::sigaction(SIGINT, &savedInt_, nullptr);
+    ::sigaction(SIGQUIT, &savedQuit_, nullptr);
+  }
+  IgnoreKeyboardSignals(const IgnoreKeyboardSignals&) = delete;
+  IgnoreKeyboardSignals& operator=(const IgnoreKeyboardSignals&) = delete;
+
+ private:
+  struct sigaction savedInt_ {};
+  struct sigaction savedQuit_ {};
+};
+
+}  // namespace
+
+void PosixLauncher::run(const std::string& exeName, const std::vector<std::string>& arguments) {
+  std::string program = files::resolveDosPath(exeName);
+  // A bare name is taken relative to the current directory, never looked up along PATH.
+  if (program.find('/') == std::string::npos) program = "./" + program;
+
+  std::vector<std::string> words = splitCommandLine(dosCommandLine(arguments));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exeName.c_str()));
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  sigset_t noMask;
+  sigemptyset(&noMask);
+  // An ignored signal stays ignored across exec: the game starts with every default.
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setsigmask(&attributes, &noMask);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  IgnoreKeyboardSignals ignoring;
+  terminal::restoreMode();
+  int seen = signals::arrivals();
+  pid_t child = 0;
+  int rc = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (rc == 0) {
+    int status = 0;
+    for (;;) {
+      if (signals::arrivals() != seen) {
+        seen = signals::arrivals();
+        int sig = signals::latest();
+        if (sig == SIGTERM || sig == SIGHUP) ::kill(child, sig);
+      }
+      if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) break;
+    }
+  }
+  // A game, or an emulator drawing in the terminal, may leave the terminal altered.
+  terminal::restoreMode();
+  terminal::discardPendingInput();
+}
+
+}  // namespace gridlog

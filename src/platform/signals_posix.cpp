@@ -1,0 +1,81 @@
+// Signals on POSIX: handlers that only record, and a self-pipe that wakes a blocked wait.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/run_end.h"
+#include "platform/signals.h"
+#include "platform/signals_posix.h"
+
+namespace gridlog::signals {
+namespace {
+
+volatile std::sig_atomic_t firstSignal = 0;
+volatile std::sig_atomic_t lastSignal = 0;
+volatile std::sig_atomic_t arrivalCount = 0;
+int pipeRead = -1;
+int pipeWrite = -1;
+
+extern "C" void recordSignal(int sig) {
+  if (firstSignal == 0) firstSignal = sig;
+  lastSignal = sig;
+  arrivalCount = arrivalCount + 1;
+  if (pipeWrite >= 0) {
+    char byte = 1;
+    // A full pipe already wakes every waiter; the result does not matter.
+    [[maybe_unused]] auto n = ::write(pipeWrite, &byte, 1);
+  }
+}
+
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+void install() {
+  if (pipeRead < 0) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      pipeRead = fds[0];
+      pipeWrite = fds[1];
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = recordSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must return
+  for (int sig : handledSignals) ::sigaction(sig, &action, nullptr);
+}
+
+int pending() { return firstSignal; }
+
+void unwindIfPending() {
+  if (firstSignal != 0) throw RunEnd::interruptedBy(firstSignal);
+}
+
+int wakeFd() { return pipeRead; }
+
+int arrivals() { return arrivalCount; }
+int latest() { return lastSignal; }
+
+void reraise(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(sig, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  // Not reached for the signals the tool handles; keep the promise of [[noreturn]].
+  ::_exit(128 + sig);
+}
+
+void resetForTests() {
+  firstSignal = 0;
+  lastSignal = 0;
+  arrivalCount = 0;
+}
+
+}  // namespace gridlog::signals

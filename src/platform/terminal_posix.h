@@ -1,0 +1,15 @@
+// The terminal mode the tool found at its start, kept so that every way out (the game's end,
+// a signal, the end of the run) puts it back.
+#pragma once
+
+namespace gridlog::terminal {
+
+// Remembers the mode of standard input when it is a terminal (the first call only).
+void saveMode();
+// Puts the remembered mode back (TCSANOW: nothing typed is discarded).
+void restoreMode();
+// Drops input that is pending on the terminal (after the game, which may leave some).
+void discardPendingInput();
+bool inputIsTerminal();
+
+}  // namespace gridlog::terminal

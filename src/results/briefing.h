@@ -1,0 +1,27 @@
+// The race briefing, the results file name, the announcement and the launch of the game.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/session_state.h"
+#include "platform/host.h"
+
+namespace gridlog {
+
+// The wind direction's name: windDirection / 32 indexes East, North-East, North, ...
+const char* windDirectionName(std::uint8_t windDirection);
+// racePercent x laps / 100, laps taken unsigned, modulo 2^32, low 16 bits.
+std::int16_t effectiveLapsFor(std::uint32_t racePercent, std::int16_t laps);
+
+void showBriefing(Host& host, SessionState& state);
+void makeResultsFileName(SessionState& state);
+void announceSession(Host& host, SessionState& state);
+
+// The arguments the game receives: the tool's second to fifth when argCount is 2 or more,
+// otherwise runParameters cut at its first blank.
+std::vector<std::string> gameArguments(const SessionState& state);
+// Runs the game and waits for it; a signal recorded meanwhile unwinds the run afterwards.
+void launchGame(Host& host, SessionState& state);
+
+}  // namespace gridlog

@@ -1,0 +1,114 @@
+#include "results/package_writer.h"
+
+#include <memory>
+
+#include "cars/restore.h"
+#include "driver/game.h"
+#include "event/scramble.h"
+#include "platform/files.h"
+#include "platform/format_text.h"
+#include "platform/heap_block.h"
+#include "platform/run_end.h"
+#include "results/results_package.h"
+
+namespace gridlog {
+namespace {
+
+constexpr const char* resultsMissing =
+    "\n\nI can't find correctly named results file !!!!\nThe correct name should be '%s'\n"
+    "As penalty you should run this util once again and run the session again !";
+constexpr const char* closingMessage = "\n\nEverything went ok, so now send '%s' file to the Race Directors";
+constexpr const char* farewell = "\n\nSee you !\n";
+constexpr const char* packageNotWritten =
+    "\n\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
+constexpr const char* raceCfgNotRead =
+    "\n\nI could not read the race CFG file '%s' for the results package.\n"
+    "No package was left to send; the game files are put back.\n";
+
+[[noreturn]] void abandonPackage(Host& host, SessionState& state, const char* message, const std::string& name) {
+  state.packageHandle.reset();
+  files::removeFile(state.resultsFileName.view());
+  host.console.write(formatText(message, name.c_str()));
+  throw RunEnd::abandonedRun();
+}
+
+// A whole file in one block, or nothing.
+std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& length) {
+  auto file = files::File::openReadWrite(name);
+  if (!file) return nullptr;
+  auto size = file->length();
+  if (!size) return nullptr;
+  length = static_cast<std::uint32_t>(*size);
+  auto block = std::make_unique<HeapBlock>(static_cast<std::size_t>(*size));
+  auto got = file->read(block->span());
+  if (!got || *got != block->size()) return nullptr;
+  return block;
+}
+
+}  // namespace
+
+std::string packageNameFor(std::string_view resultsFileName) {
+  std::string name(resultsFileName);
+  auto at = name.find(game::resultsExtension);
+  if (at != std::string::npos) name.resize(at);
+  return name + game::packageExtension;
+}
+
+void startResultsPackage(Host& host, SessionState& state) {
+  std::uint32_t resultsLength = 0;
+  {
+    auto block = readWholeFile(state.resultsFileName.view(), resultsLength);
+    if (!block) {
+      host.console.write(formatText(resultsMissing, state.resultsFileName.c_str()));
+      throw RunEnd::abandonedRun();
+    }
+    state.header.textLength = resultsLength;
+    applyScrambleOffset(block->span());
+
+    state.resultsFileName = packageNameFor(state.resultsFileName.view());
+    state.packageHandle = files::File::create(state.resultsFileName.view());
+    if (!state.packageHandle) abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+
+    package_format::Head head;
+    head.raceNumber = static_cast<std::uint8_t>(state.raceNumber);
+    head.divisionKey = static_cast<std::uint8_t>(state.divisionKey);
+    head.sessionKind = static_cast<std::uint8_t>(state.sessionKind);
+    head.carCount = state.header.carCount;
+    auto initials = state.parameters.initials.view();
+    for (std::size_t i = 0; i < head.initials.size() && i < initials.size(); ++i) {
+      head.initials[i] = static_cast<std::uint8_t>(initials[i]);
+    }
+    head.trackName = state.header.trackName.str();
+    Bytes opening = package_format::encodeHead(head);
+    appendLe32(opening, resultsLength);
+    if (!state.packageHandle->write(opening) || !state.packageHandle->write(block->span())) {
+      abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+    }
+  }
+  std::string cfgName = state.parameters.cfgName.str();
+  auto cfg = readWholeFile(cfgName, state.raceCfgLength);
+  if (!cfg) abandonPackage(host, state, raceCfgNotRead, cfgName);
+  applyScrambleOffset(cfg->span());
+  if (!state.packageHandle->write(cfg->span())) {
+    abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+  }
+}
+
+void finishResultsPackage(Host& host, SessionState& state) {
+  const CarRecord& car0 = state.racedCars[0];
+  package_format::Trailer trailer;
+  trailer.verifyFlag = state.verifyFlag;
+  std::size_t textLength = std::min<std::size_t>(car0.firstTextLength, car0.firstText.size());
+  trailer.firstText.assign(car0.firstText.begin(), car0.firstText.begin() + static_cast<std::ptrdiff_t>(textLength));
+  trailer.byteAt28 = car0.byteAt28;
+  bool written = state.packageHandle->write(package_format::encodeTrailer(trailer));
+  if (!state.packageHandle->close() || !written) {
+    abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+  }
+  state.packageHandle.reset();
+  host.console.write(formatText(closingMessage, state.resultsFileName.c_str()));
+  restoreGameFiles(host, state, true);
+  host.console.write(farewell);
+}
+
+}  // namespace gridlog

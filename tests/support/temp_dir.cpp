@@ -1,0 +1,78 @@
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace gridlog::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "gridlog-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = made;
+  previousCwd_ = fs::current_path().string();
+  fs::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::current_path(previousCwd_, ec);
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  bool failed = info != nullptr && info->result() != nullptr && info->result()->Failed();
+  if (failed) {
+    std::fprintf(stderr, "kept the test directory %s\n", path_.c_str());
+    return;
+  }
+  // Read-only files and directories must be removable.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); ++it) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
+  fs::path p = fs::path(path_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempDir::write(const std::string& relative, const std::string& text) const {
+  write(relative, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::uint8_t> TempDir::read(const std::string& relative) const {
+  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TempDir::exists(const std::string& relative) const { return fs::exists(fs::path(path_) / relative); }
+
+void TempDir::makeDir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
+
+void TempDir::makeReadOnly(const std::string& relative) const {
+  ::chmod((fs::path(path_) / relative).c_str(), 0444);
+}
+
+std::map<std::string, std::vector<std::uint8_t>> TempDir::snapshot() const {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+    std::string rel = fs::relative(entry.path(), path_).string();
+    if (entry.is_directory()) {
+      files[rel + "/"] = {};
+    } else {
+      files[rel] = read(rel);
+    }
+  }
+  return files;
+}
+
+}  // namespace gridlog::testing

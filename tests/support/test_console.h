@@ -1,0 +1,67 @@
+// TestConsole: an 80x25 text screen and a scripted keyboard, so that a session can run
+// in-process and a test can assert what stands on row 12.
+//
+// Output is drawn as a VT100 would: "\n" goes to column 1 of the next row, the cursor wraps
+// at column 80 only when the next character comes, the screen scrolls at the bottom. Typed
+// lines are echoed with their Enter, as the terminal's echo would; keys are not echoed.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace gridlog::testing {
+
+class TestConsole final : public Console {
+ public:
+  static constexpr int rows = 25;
+  static constexpr int columns = 80;
+
+  TestConsole();
+
+  // The script: what the driver types, in order. When it runs out the input has ended.
+  TestConsole& line(std::string text);
+  TestConsole& key(int key);
+  TestConsole& keys(const std::string& keys);
+  // Runs an action (for example, raising a signal) when the script reaches this point.
+  TestConsole& then(std::function<void()> action);
+
+  void clearScreen() override;
+  void moveTo(int row, int column) override;
+  void clearToEndOfRow() override;
+  void write(std::string_view text) override;
+  std::optional<std::string> readLine() override;
+  std::optional<int> readKey() override;
+
+  // Row N (1-based) without its trailing blanks.
+  std::string row(int n) const;
+  std::string screen() const;  // all rows, one per line
+  // Everything written, in order, with the echoed lines (no cursor movements).
+  const std::string& transcript() const { return transcript_; }
+  int cursorRow() const { return row_ + 1; }
+  int cursorColumn() const { return column_ + 1; }
+  bool scriptUsedUp() const { return script_.empty(); }
+  int clearScreenCount() const { return clears_; }
+
+ private:
+  using Entry = std::variant<std::string, int, std::function<void()>>;
+  void put(char c);
+  void newline();
+  void runActions();
+
+  std::array<std::string, rows> screen_;
+  int row_ = 0;
+  int column_ = 0;
+  bool pendingWrap_ = false;
+  std::deque<Entry> script_;
+  std::string transcript_;
+  int clears_ = 0;
+};
+
+}  // namespace gridlog::testing
