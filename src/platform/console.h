@@ -37,7 +37,9 @@ class Console {
   }
 };
 
-// The console of the host process: standard input and output (console_posix.cpp).
+// The console of the host process: standard input and output (console_posix.cpp). Output is
+// written through at once, so nothing is still unwritten when the tool reads, sleeps or runs
+// the game.
 class TerminalConsole final : public Console {
  public:
   TerminalConsole();
@@ -51,12 +53,6 @@ class TerminalConsole final : public Console {
   void write(std::string_view text) override;
   std::optional<std::string> readLine() override;
   std::optional<int> readKey() override;
-
-  // Output is buffered; it is flushed before every read, sleep and launch.
-  void flush();
-
- private:
-  std::string pending_;
 };
 
 }  // namespace gridlog

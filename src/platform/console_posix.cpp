@@ -117,7 +117,7 @@ constexpr int escapeSequenceWait_ms = 50;
 
 TerminalConsole::TerminalConsole() { terminal::saveMode(); }
 
-TerminalConsole::~TerminalConsole() { flush(); }
+TerminalConsole::~TerminalConsole() = default;
 
 void TerminalConsole::clearScreen() { write("\x1b[2J\x1b[H"); }
 
@@ -131,10 +131,7 @@ void TerminalConsole::clearToEndOfRow() { write("\x1b[K"); }
 
 void TerminalConsole::write(std::string_view text) { writeAll(text); }
 
-void TerminalConsole::flush() {}
-
 std::optional<std::string> TerminalConsole::readLine() {
-  flush();
   ReadMode mode(false);
   std::string line;
   for (;;) {
@@ -152,7 +149,6 @@ std::optional<std::string> TerminalConsole::readLine() {
 }
 
 std::optional<int> TerminalConsole::readKey() {
-  flush();
   ReadMode mode(true);
   auto byte = readByte();
   if (!byte) return std::nullopt;
