@@ -124,7 +124,10 @@ RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos) {
 
 RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost) {
   if (fault_injection::failHere()) return RenameOutcome::failed;
-  return renameHost(resolveDosPath(fromDos), toHost);
+  std::string from = resolveDosPath(fromDos);
+  // A name that differs from the target only in case is the same name on DOS: never a twin.
+  if (hostExists(from) && hostExists(resolveDosPath(toHost))) return RenameOutcome::targetExists;
+  return renameHost(from, toHost);
 }
 
 std::optional<File> File::openReadWrite(std::string_view dosName) {

@@ -1,5 +1,10 @@
 #include "support/test_console.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
 namespace gridlog::testing {
 
 TestConsole::TestConsole() { screen_.fill(std::string(columns, ' ')); }
@@ -21,6 +26,11 @@ TestConsole& TestConsole::keys(const std::string& ks) {
 
 TestConsole& TestConsole::then(std::function<void()> action) {
   script_.emplace_back(std::move(action));
+  return *this;
+}
+
+TestConsole& TestConsole::strictScript() {
+  strict_ = true;
   return *this;
 }
 
@@ -84,15 +94,22 @@ void TestConsole::runActions() {
   }
 }
 
+std::nullopt_t TestConsole::endOfInput() {
+  constexpr int runawayReads = 500;
+  if (++endOfInputReads_ > runawayReads) throw std::logic_error("the tool keeps reading after the end of its input");
+  return std::nullopt;
+}
+
 std::optional<std::string> TestConsole::readLine() {
   runActions();
-  if (script_.empty()) return std::nullopt;
+  if (script_.empty()) return endOfInput();
   auto entry = script_.front();
   script_.pop_front();
   std::string text;
   if (auto* s = std::get_if<std::string>(&entry)) {
     text = *s;
   } else {
+    if (strict_) ADD_FAILURE() << "the tool reads a line where the script has the key " << std::get<int>(entry);
     text = std::string(1, static_cast<char>(std::get<int>(entry)));
   }
   write(text);
@@ -102,11 +119,12 @@ std::optional<std::string> TestConsole::readLine() {
 
 std::optional<int> TestConsole::readKey() {
   runActions();
-  if (script_.empty()) return std::nullopt;
+  if (script_.empty()) return endOfInput();
   auto entry = script_.front();
   script_.pop_front();
   if (auto* k = std::get_if<int>(&entry)) return *k;
   const auto& s = std::get<std::string>(entry);
+  if (strict_) ADD_FAILURE() << "the tool reads a key where the script has the line \"" << s << '"';
   return s.empty() ? '\r' : static_cast<unsigned char>(s[0]);
 }
 

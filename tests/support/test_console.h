@@ -31,6 +31,9 @@ class TestConsole final : public Console {
   TestConsole& keys(const std::string& keys);
   // Runs an action (for example, raising a signal) when the script reaches this point.
   TestConsole& then(std::function<void()> action);
+  // From now on a typed line where the tool reads a key (or a key where it reads a line) is a
+  // test failure, instead of being taken as the line's first character or a one-key line.
+  TestConsole& strictScript();
 
   void clearScreen() override;
   void moveTo(int row, int column) override;
@@ -48,12 +51,17 @@ class TestConsole final : public Console {
   int cursorColumn() const { return column_ + 1; }
   bool scriptUsedUp() const { return script_.empty(); }
   int clearScreenCount() const { return clears_; }
+  // How often a read was answered with the end of the input. A tool that reads on after the
+  // end would loop for ever on a closed terminal; after a few hundred such reads the console
+  // throws std::logic_error so that the test fails instead of hanging.
+  int endOfInputReads() const { return endOfInputReads_; }
 
  private:
   using Entry = std::variant<std::string, int, std::function<void()>>;
   void put(char c);
   void newline();
   void runActions();
+  std::nullopt_t endOfInput();
 
   std::array<std::string, rows> screen_;
   int row_ = 0;
@@ -62,6 +70,8 @@ class TestConsole final : public Console {
   std::deque<Entry> script_;
   std::string transcript_;
   int clears_ = 0;
+  int endOfInputReads_ = 0;
+  bool strict_ = false;
 };
 
 }  // namespace gridlog::testing

@@ -1,0 +1,297 @@
+// The file layer on real directories: DOS names on a case-sensitive file system, the
+// no-replace rename, the read-only attribute and the text mode of the parameters file.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "support/temp_dir.h"
+
+namespace gridlog::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> namesIn(const TempDir& dir, const std::string& relative = ".") {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir.path()) / relative)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string textOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// A game directory as a driver's install might have it: names in every case, and three
+// race CFG files that differ only in case (possible on the host, never on DOS).
+void layOutMixedCaseTree(const TempDir& dir) {
+  dir.write("RACE.CFG", std::string("upper"));
+  dir.write("Race.cfg", std::string("mixed"));
+  dir.write("race.CFG", std::string("lower"));
+  dir.write("TRACKS/OVAL/OVAL.TXT", std::string("text"));
+  dir.write("Cars/GN.lst", std::string("list"));
+  dir.makeDir("cars");
+}
+
+TEST(Files, DosNamesResolveComponentByComponent) {
+  TempDir dir;
+  layOutMixedCaseTree(dir);
+  struct Case {
+    std::string expected;
+    std::string dosName;
+  };
+  const Case cases[] = {
+      {"Race.cfg", "Race.cfg"},  // an exact match wins over the others
+      {"race.CFG", "race.CFG"},
+      {"RACE.CFG", "race.cfg"},  // otherwise the first in byte order: "RACE.CFG" < "Race.cfg" < "race.CFG"
+      {"RACE.CFG", "rAcE.CfG"},
+      {"TRACKS/OVAL/OVAL.TXT", "tracks\\oval\\oval.txt"},
+      {"TRACKS/OVAL/OVAL.TXT", "tracks/oval/oval.txt"},  // both separators
+      {"TRACKS/OVAL/OVAL.TXT", "Tracks\\OVAL/Oval.Txt"},
+      {"cars/GN.LST", "cars\\GN.LST"},     // exact "cars" wins: it is empty, so the name is new there
+      {"Cars/GN.lst", "CARS\\gn.lst"},     // "Cars" comes before "cars" in byte order
+      {"TRACKS/OVAL/oval.bak", "tracks\\oval\\oval.bak"},  // a new file keeps the case it was given
+      {"TRACKS/NewTrack/NewTrack.TXT", "tracks\\NewTrack\\NewTrack.TXT"},
+      {"TRACKS/../RACE.CFG", "tracks\\..\\race.cfg"},    // ".." keeps its meaning
+      {"./TRACKS", ".\\tracks"},
+      {"C:/race.cfg", "C:\\race.cfg"},  // a drive is not mapped: no such directory on the host
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, files::resolveDosPath(c.dosName)) << c.dosName;
+}
+
+TEST(Files, AbsoluteNamesResolveFromTheRoot) {
+  TempDir dir;
+  layOutMixedCaseTree(dir);
+  EXPECT_EQ(dir.path() + "/TRACKS/OVAL/OVAL.TXT", files::resolveDosPath(dir.path() + "\\tracks\\oval\\oval.txt"));
+  EXPECT_TRUE(files::exists(dir.path() + "/tracks/OVAL"));
+}
+
+TEST(Files, FoldingIsAsciiOnly) {
+  TempDir dir;
+  dir.write("\xC3\x89TE.TXT", std::string("e acute"));  // "ÉTE.TXT" in UTF-8
+  // "é" is not the lower case of "É" for a DOS name: only A to Z fold.
+  EXPECT_EQ("\xC3\xA9te.txt", files::resolveDosPath("\xC3\xA9te.txt"));
+  EXPECT_EQ("\xC3\x89TE.TXT", files::resolveDosPath("\xC3\x89te.txt"));
+}
+
+TEST(Files, ListingsAreReadAfreshForEveryLookup) {
+  TempDir dir;
+  EXPECT_EQ("abcr07g5.stn", files::resolveDosPath("abcr07g5.stn"));
+  // The game saves its results in capitals while the tool waits.
+  dir.write("ABCR07G5.STN", std::string("results"));
+  EXPECT_EQ("ABCR07G5.STN", files::resolveDosPath("abcr07g5.stn"));
+  EXPECT_TRUE(files::exists("abcr07g5.stn"));
+}
+
+TEST(Files, CreatedFilesTakeTheNameAsGivenInsideExistingDirectories) {
+  TempDir dir;
+  layOutMixedCaseTree(dir);
+  auto file = files::File::create("tracks\\oval\\Oval.New");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->close());
+  EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "Oval.New"}), namesIn(dir, "TRACKS/OVAL"));
+  // Creating it again by another case truncates the same file, it makes no second one.
+  file = files::File::create("TRACKS\\OVAL\\OVAL.NEW");
+  ASSERT_TRUE(file);
+  EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "Oval.New"}), namesIn(dir, "TRACKS/OVAL"));
+}
+
+TEST(Files, ExistenceAndDirectories) {
+  TempDir dir;
+  layOutMixedCaseTree(dir);
+  struct Case {
+    bool exists;
+    bool isDirectory;
+    std::string dosName;
+  };
+  const Case cases[] = {
+      {true, false, "race.cfg"},
+      {true, false, "tracks\\oval\\oval.txt"},
+      {true, true, "tracks"},  // true for a directory as well
+      {true, true, "TRACKS\\Oval"},
+      {true, true, "."},
+      {false, false, "missing.cfg"},
+      {false, false, "tracks\\missing\\oval.txt"},
+      {false, false, "race.cfg\\inside"},  // a file is no directory
+      {false, false, "C:\\race.cfg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.exists, files::exists(c.dosName)) << c.dosName;
+    EXPECT_EQ(c.isDirectory, files::isDirectory(c.dosName)) << c.dosName;
+  }
+}
+
+TEST(Files, RemoveDeletesFilesOnly) {
+  TempDir dir;
+  dir.write("OLD.STN", std::string("results"));
+  dir.makeDir("TRACKS");
+  EXPECT_TRUE(files::removeFile("old.stn"));
+  EXPECT_FALSE(dir.exists("OLD.STN"));
+  EXPECT_FALSE(files::removeFile("old.stn"));
+  EXPECT_FALSE(files::removeFile("tracks"));
+  EXPECT_TRUE(dir.exists("TRACKS"));
+}
+
+TEST(Files, RenameNeverReplaces) {
+  struct Case {
+    files::RenameOutcome expected;
+    std::string from;
+    std::string to;
+    std::set<std::string> namesAfter;
+  };
+  using files::RenameOutcome;
+  const Case cases[] = {
+      {RenameOutcome::renamed, "race.cfg", "race.bak", {"race.bak", "Oval.bak"}},
+      {RenameOutcome::renamed, "RACE.CFG", "RACE.BAK", {"RACE.BAK", "Oval.bak"}},  // the source by any case
+      {RenameOutcome::targetExists, "race.cfg", "Oval.bak", {"race.cfg", "Oval.bak"}},
+      {RenameOutcome::targetExists, "race.cfg", "OVAL.BAK", {"race.cfg", "Oval.bak"}},  // the same name on DOS
+      {RenameOutcome::sourceMissing, "nothere.cfg", "race.bak", {"race.cfg", "Oval.bak"}},
+      {RenameOutcome::sourceMissing, "nothere.cfg", "oval.bak", {"race.cfg", "Oval.bak"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("race.cfg", std::string("race settings"));
+    dir.write("Oval.bak", std::string("older backup"));
+    EXPECT_EQ(c.expected, files::renameFile(c.from, c.to)) << c.from << " -> " << c.to;
+    EXPECT_EQ(c.namesAfter, namesIn(dir)) << c.from << " -> " << c.to;
+    EXPECT_EQ("older backup", textOf(dir.read("Oval.bak")));  // never replaced
+  }
+}
+
+TEST(Files, RenameKeepsTheBytesAndCreatesTheNewNameAsGiven) {
+  TempDir dir;
+  dir.write("TRACKS/OVAL/OVAL.TXT", std::string("the driver's text"));
+  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("tracks\\oval\\oval.txt", "tracks\\oval\\oval.bak"));
+  EXPECT_EQ((std::set<std::string>{"oval.bak"}), namesIn(dir, "TRACKS/OVAL"));
+  EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/oval.bak")));
+}
+
+TEST(Files, RenameToHostPathGivesBackTheExactHostName) {
+  TempDir dir;
+  dir.write("TRACKS/OVAL/oval.bak", std::string("the driver's text"));
+  EXPECT_EQ(files::RenameOutcome::renamed, files::renameToHostPath("tracks\\oval\\OVAL.BAK", "TRACKS/OVAL/OVAL.TXT"));
+  EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
+  EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
+
+  EXPECT_EQ(files::RenameOutcome::sourceMissing, files::renameToHostPath("tracks\\oval\\oval.bak", "TRACKS/OVAL/X.TXT"));
+  EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
+}
+
+TEST(Files, RenameToHostPathNeverReplacesEitherByAnyCase) {
+  const std::string targets[] = {"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/oval.txt"};
+  for (const auto& target : targets) {
+    TempDir dir;
+    dir.write("TRACKS/OVAL/OVAL.TXT", std::string("the event's text"));
+    dir.write("TRACKS/OVAL/OVAL.bak", std::string("the driver's text"));
+    EXPECT_EQ(files::RenameOutcome::targetExists, files::renameToHostPath("tracks\\oval\\oval.bak", target)) << target;
+    EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "OVAL.bak"}), namesIn(dir, "TRACKS/OVAL")) << target;
+    EXPECT_EQ("the event's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
+  }
+}
+
+TEST(Files, AFileWithoutWriteBitsIsReadOnlyAlsoForRoot) {
+  struct Case {
+    bool opensForWriting;
+    ::mode_t mode;
+  };
+  const Case cases[] = {
+      {true, 0644},
+      {true, 0600},
+      {false, 0444},
+      {false, 0555},
+      {false, 0400},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("CAR0.CAR", std::string("setup"));
+    ASSERT_EQ(0, ::chmod("CAR0.CAR", c.mode));
+    EXPECT_EQ(c.opensForWriting, files::File::openReadWrite("car0.car").has_value()) << std::oct << c.mode;
+    EXPECT_EQ(c.opensForWriting, files::File::create("car0.car").has_value()) << std::oct << c.mode;
+    EXPECT_EQ(c.opensForWriting ? "" : "setup", textOf(dir.read("CAR0.CAR"))) << "create truncates a writable file only";
+    EXPECT_TRUE(files::File::openReadOnly("car0.car").has_value()) << std::oct << c.mode;
+  }
+}
+
+TEST(Files, OpeningRefusesMissingFilesAndDirectories) {
+  TempDir dir;
+  dir.makeDir("CARS");
+  EXPECT_FALSE(files::File::openReadWrite("missing.car"));
+  EXPECT_FALSE(files::File::openReadOnly("missing.car"));
+  EXPECT_FALSE(files::File::openReadWrite("cars"));
+  EXPECT_FALSE(files::File::openReadOnly("cars"));
+  EXPECT_FALSE(files::File::create("cars"));
+  EXPECT_TRUE(dir.exists("CARS"));
+}
+
+TEST(Files, BinaryFilesHoldExactlyTheBytesWritten) {
+  TempDir dir;
+  const std::vector<std::uint8_t> bytes = {'a', '\r', '\n', 0, '\n', 0xFF, 0x1A, 'z'};
+  {
+    auto file = files::File::create("Pack.res");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write(bytes));
+    ASSERT_TRUE(file->close());
+  }
+  EXPECT_EQ(bytes, dir.read("Pack.res"));
+  auto file = files::File::openReadWrite("PACK.RES");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(bytes.size(), file->length());
+  ASSERT_TRUE(file->seek(5));
+  std::vector<std::uint8_t> tail(10);
+  EXPECT_EQ(std::optional<std::size_t>(3), file->read(tail));
+  EXPECT_EQ(0xFF, tail[0]);
+  EXPECT_EQ(bytes, files::readWhole("pack.res"));
+}
+
+TEST(Files, TextLinesAcceptCrLfAndBareLf) {
+  struct Case {
+    std::vector<std::string> expected;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{"game.exe", "-h -f", "abc"}, "game.exe\r\n-h -f\r\nabc\r\n"},
+      {{"game.exe", "-h -f", "abc"}, "game.exe\n-h -f\nabc\n"},
+      {{"game.exe", "", "abc"}, "game.exe\r\n\nabc\r\n"},  // mixed, with an empty line
+      {{"game.exe", "abc"}, "game.exe\r\nabc"},           // the last line without a line end
+      {{"a\rb"}, "a\rb\n"},                                // a CR inside a line is text
+      {{""}, "\r\n"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("LAPBOOK.INI", c.bytes);
+    auto lines = files::readTextLines("lapbook.ini");
+    ASSERT_TRUE(lines) << c.bytes;
+    EXPECT_EQ(c.expected, *lines) << c.bytes;
+  }
+}
+
+TEST(Files, TextLinesAreWrittenWithCrLf) {
+  TempDir dir;
+  ASSERT_TRUE(files::writeTextLines("lapbook.ini", {"game.exe", "", "abc"}));
+  EXPECT_EQ("game.exe\r\n\r\nabc\r\n", textOf(dir.read("lapbook.ini")));
+  // An existing file of another case is emptied and rewritten, not doubled.
+  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", {"x"}));
+  EXPECT_EQ((std::set<std::string>{"lapbook.ini"}), namesIn(dir));
+  EXPECT_EQ("x\r\n", textOf(dir.read("lapbook.ini")));
+}
+
+TEST(Files, TextFilesThatCannotBeReadOrWritten) {
+  TempDir dir;
+  dir.makeDir("lapbook.ini");
+  EXPECT_FALSE(files::readTextLines("lapbook.ini"));
+  EXPECT_FALSE(files::writeTextLines("lapbook.ini", {"x"}));
+  EXPECT_FALSE(files::readTextLines("missing.ini"));
+
+  dir.write("OLD.INI", std::string("kept\r\n"));
+  dir.makeReadOnly("OLD.INI");
+  EXPECT_FALSE(files::writeTextLines("old.ini", {"x"}));
+  EXPECT_EQ("kept\r\n", textOf(dir.read("OLD.INI")));
+  EXPECT_EQ((std::vector<std::string>{"kept"}), files::readTextLines("old.ini"));
+}
+
+}  // namespace
+}  // namespace gridlog::testing
