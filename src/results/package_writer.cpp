@@ -20,9 +20,9 @@ constexpr const char* resultsMissing =
 constexpr const char* closingMessage = "\n\nEverything went ok, so now send '%s' file to the Race Directors";
 constexpr const char* farewell = "\n\nSee you !\n";
 constexpr const char* packageNotWritten =
-    "\n\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
+    "\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
 constexpr const char* raceCfgNotRead =
-    "\n\nI could not read the race CFG file '%s' for the results package.\n"
+    "\nI could not read the race CFG file '%s' for the results package.\n"
     "No package was left to send; the game files are put back.\n";
 
 [[noreturn]] void abandonPackage(Host& host, SessionState& state, const char* message, const std::string& name) {
