@@ -1,6 +1,9 @@
 #include "support/game_dir.h"
 
+#include "driver/session_driver.h"
 #include "platform/byte_reader.h"
+#include "platform/fault_injection.h"
+#include "platform/run_end.h"
 
 namespace gridlog::testing {
 
@@ -69,10 +72,64 @@ void GameDir::write() const {
 void GameDir::writeEventConfig() const { dir.write("cfg.dat", event_format::encode(event)); }
 
 void GameDir::typeNewDriver(TestConsole& console, const std::string& divisionAndSession) {
-  console.line("game.exe").line("").line("abc").line("TRACKS").line("CARS").line("race.cfg");
+  DriverAnswers answers;
+  answers.divisionAndSession = divisionAndSession;
+  typeDriver(console, answers);
+}
+
+void GameDir::typeDriver(TestConsole& console, const DriverAnswers& answers) {
+  console.line("game.exe").line("").line("abc").line(answers.tracksDir).line(answers.carsDir).line(answers.cfgName);
   console.key('n');
   console.line("7");
-  console.keys(divisionAndSession);
+  console.keys(answers.divisionAndSession);
+}
+
+int runSessionToEnd(TestHost& t, const std::vector<std::string>& arguments) { return runSessionToEnd(t.host, arguments); }
+
+int runSessionToEnd(Host& host, const std::vector<std::string>& arguments) {
+  SessionState state = stateForArguments(arguments);
+  try {
+    return runSession(host, state);
+  } catch (const RunEnd& end) {
+    return end.status;
+  }
+}
+
+FaultedRun firstFaultedRun(const std::function<bool(const FaultedRun&)>& wanted, const GameSetup& prepare) {
+  // A clean run first, to know how many file operations a session makes.
+  long operations = 0;
+  {
+    GameDir g;
+    g.write();
+    TestHost t;
+    if (prepare) prepare(g, t);
+    GameDir::typeNewDriver(t.console);
+    fault_injection::arm(0);
+    runSessionToEnd(t);
+    operations = fault_injection::operationCount();
+  }
+  for (long k = 1; k <= operations; ++k) {
+    GameDir g;
+    g.write();
+    TestHost t;
+    if (prepare) prepare(g, t);
+    GameDir::typeNewDriver(t.console);
+    FaultedRun run;
+    run.before = g.dir.snapshot();
+    fault_injection::arm(k);
+    run.status = runSessionToEnd(t);
+    fault_injection::arm(0);
+    run.failedOperation = k;
+    run.transcript = t.console.transcript();
+    run.after = g.dir.snapshot();
+    if (wanted(run)) return run;
+  }
+  return {};
+}
+
+FaultedRun firstFaultedRunShowing(const std::string& text, const GameSetup& prepare) {
+  return firstFaultedRun([&](const FaultedRun& run) { return run.transcript.find(text) != std::string::npos; },
+                         prepare);
 }
 
 }  // namespace gridlog::testing
