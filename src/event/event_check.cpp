@@ -94,8 +94,13 @@ void checkEventIntake(Host& host, SessionState& state) {
   if (!containsFolded(cfg, ".cfg")) {
     refuse(host, formatText("\nThe race CFG file name '%s' has no '.cfg' in it.\n", cfg.c_str()));
   }
-  auto cfgFile = files::File::openReadOnly(cfg);
+  // The patch writes into the file: a read-only one is refused before anything changes.
+  auto cfgFile = files::File::openReadWrite(cfg);
   auto cfgLength = cfgFile ? cfgFile->length() : std::nullopt;
+  if (!cfgLength && files::File::openReadOnly(cfg)) {
+    refuse(host, formatText("\nThe race CFG file '%s' is read-only:\nthe event's race settings cannot be written into it.\n",
+                            cfg.c_str()));
+  }
   if (!cfgLength) refuse(host, formatText("\nThe race CFG file '%s' does not exist or cannot be read.\n", cfg.c_str()));
   if (*cfgLength < game::raceCfgMinimumLength || *cfgLength > game::raceCfgMaximumLength) {
     refuse(host, formatText("\nThe race CFG file '%s' has %llu bytes; it must have %llu to %llu.\n", cfg.c_str(),

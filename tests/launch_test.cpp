@@ -1,0 +1,298 @@
+// The launch of the game: which arguments the game gets, the DOS command line they travel in,
+// and the real POSIX launch of a real child program (tests/programs/launch_probe.cpp).
+#include "platform/launch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "results/briefing.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace gridlog::testing {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct GameArgumentsCase {
+  Words expected;
+  Words toolArguments;  // the tool's argv, the program itself first
+  std::int16_t argCount;
+  const char* runParameters;
+};
+
+TEST(GameArguments, FromTheCommandLineOrFromTheRunParameters) {
+  const GameArgumentsCase cases[] = {
+      {{"-h", "-f"}, {"gridlog"}, 1, "-h -f"},
+      {{"", ""}, {"gridlog"}, 1, ""},
+      {{"-h", ""}, {"gridlog"}, 1, "-h"},
+      {{"", "-h"}, {"gridlog"}, 1, " -h"},
+      {{"-h", " -f  -x "}, {"gridlog"}, 1, "-h  -f  -x "},
+      // With the executable on the command line, its followers go to the game instead.
+      {{}, {"gridlog", "game.exe"}, 2, "-h -f"},
+      {{"a", "b"}, {"gridlog", "game.exe", "a", "b"}, 4, "-h -f"},
+      {{"a", "b", "c", "d"}, {"gridlog", "game.exe", "a", "b", "c", "d"}, 6, ""},
+      {{"a", "b", "c", "d"}, {"gridlog", "game.exe", "a", "b", "c", "d", "sixth"}, 7, ""},
+      {{"", "b"}, {"gridlog", "game.exe", "", "b"}, 4, "-x"},
+      // A refused executable lowers argCount to 1: the typed run parameters count then.
+      {{"-x", ""}, {"gridlog", "bad:name", "a"}, 1, "-x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.toolArguments) + " run parameters '" + c.runParameters + "'");
+    SessionState state;
+    state.arguments = c.toolArguments;
+    state.argCount = c.argCount;
+    state.parameters.runParameters = c.runParameters;
+    EXPECT_EQ(c.expected, gameArguments(state));
+  }
+}
+
+struct CommandLineCase {
+  const char* expected;
+  Words arguments;
+};
+
+TEST(DosCommandLine, EachArgumentBehindOneBlankUpToTheFirstEmptyOne) {
+  const CommandLineCase cases[] = {
+      {"", {}},
+      {" -h -f", {"-h", "-f"}},
+      {" -h", {"-h", ""}},
+      {"", {"", "-h"}},
+      {" -h", {"-h", "", "-x"}},
+      {" -h  -f -x", {"-h", " -f -x"}},
+      {" a b c d", {"a", "b", "c", "d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(c.expected, dosCommandLine(c.arguments));
+  }
+}
+
+struct SplitCase {
+  Words expected;
+  const char* commandLine;
+};
+
+TEST(DosCommandLine, TheGameSeesItSplitOnRunsOfBlanks) {
+  const SplitCase cases[] = {
+      {{}, ""},
+      {{}, "    "},
+      {{"-h"}, " -h"},
+      {{"-h", "-f"}, " -h -f"},
+      {{"-h", "-f", "-x"}, " -h  -f   -x  "},
+      {{"a,b", "c=d"}, "a,b c=d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    EXPECT_EQ(c.expected, splitCommandLine(c.commandLine));
+  }
+}
+
+TEST(LaunchGame, RunsTheStoredExecutableWithTheGameArguments) {
+  TestHost t;
+  SessionState state;
+  state.arguments = {"gridlog"};
+  state.parameters.exeName = "GAME.EXE";
+  state.parameters.runParameters = "-h -f";
+  launchGame(t.host, state);
+  ASSERT_EQ(1u, t.launcher.launches.size());
+  EXPECT_EQ("GAME.EXE", t.launcher.launches[0].exeName);
+  EXPECT_EQ((Words{"-h", "-f"}), t.launcher.launches[0].arguments);
+}
+
+// The probe's report: "key=value" lines; argv lines are gathered in order.
+struct ProbeReport {
+  bool ran = false;
+  Words argv;
+  std::map<std::string, std::string> fields;
+};
+
+ProbeReport readProbeReport(const TempDir& dir) {
+  ProbeReport report;
+  if (!dir.exists("probe.out")) return report;
+  report.ran = true;
+  auto bytes = dir.read("probe.out");
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (key == "argv") {
+      report.argv.push_back(value);
+    } else {
+      report.fields[key] = value;
+    }
+  }
+  return report;
+}
+
+// Puts the probe into the directory under a DOS-style name, executable.
+void installProbe(const TempDir& dir, const std::string& relative) {
+  namespace fs = std::filesystem;
+  fs::path target = fs::path(dir.path()) / relative;
+  fs::create_directories(target.parent_path());
+  fs::copy_file(GRIDLOG_LAUNCH_PROBE, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+std::uint64_t hexMask(const std::string& text) { return std::stoull(text, nullptr, 16); }
+std::uint64_t bitOf(int sig) { return std::uint64_t{1} << (sig - 1); }
+
+// The C library keeps the signals between 32 and SIGRTMIN for its threads and hands them to a
+// spawned child ignored; no program can ask for them, so they tell nothing about the launch.
+std::uint64_t libcReservedSignals() {
+  std::uint64_t mask = 0;
+  for (int sig = 32; sig < SIGRTMIN; ++sig) mask |= bitOf(sig);
+  return mask;
+}
+
+// Sets the given signals' dispositions for the test's length and puts the old ones back.
+class SignalDispositions {
+ public:
+  SignalDispositions(std::initializer_list<int> signals, void (*handler)(int)) {
+    for (int sig : signals) {
+      struct sigaction wanted {};
+      wanted.sa_handler = handler;
+      sigemptyset(&wanted.sa_mask);
+      struct sigaction old {};
+      ::sigaction(sig, &wanted, &old);
+      saved_[sig] = old;
+    }
+  }
+  ~SignalDispositions() {
+    for (auto& [sig, old] : saved_) ::sigaction(sig, &old, nullptr);
+  }
+  SignalDispositions(const SignalDispositions&) = delete;
+  SignalDispositions& operator=(const SignalDispositions&) = delete;
+
+ private:
+  std::map<int, struct sigaction> saved_;
+};
+
+struct ArgvCase {
+  Words expectedArgv;
+  const char* installedAs;
+  const char* exeName;
+  Words arguments;
+};
+
+TEST(PosixLauncher, TheGameGetsExeNameAsStoredAndTheSplitCommandLine) {
+  const ArgvCase cases[] = {
+      {{"game.exe", "-h", "-f"}, "game.exe", "game.exe", {"-h", "-f"}},
+      {{"game.exe"}, "game.exe", "game.exe", {"", ""}},
+      {{"game.exe"}, "game.exe", "game.exe", {}},
+      {{"game.exe", "-h", "-f", "-x"}, "game.exe", "game.exe", {"-h", " -f  -x"}},
+      {{"game.exe", "-h"}, "game.exe", "game.exe", {"-h", "", "-x"}},
+      {{"game.exe", "a", "b", "c", "d"}, "game.exe", "game.exe", {"a", "b", "c", "d"}},
+      // The name is looked up as DOS looks it up, but the game sees it as the driver typed it.
+      {{"GAME.EXE", "-x"}, "game.exe", "GAME.EXE", {"-x", ""}},
+      {{"NASCAR\\N2.EXE", "-h"}, "nascar/n2.exe", "NASCAR\\N2.EXE", {"-h", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exeName + std::string(" ") + ::testing::PrintToString(c.arguments));
+    TempDir dir;
+    installProbe(dir, c.installedAs);
+    PosixLauncher launcher;
+    launcher.run(c.exeName, c.arguments);
+    ProbeReport report = readProbeReport(dir);
+    ASSERT_TRUE(report.ran);
+    EXPECT_EQ(std::to_string(c.expectedArgv.size()), report.fields["argc"]);
+    EXPECT_EQ(c.expectedArgv, report.argv);
+  }
+}
+
+TEST(PosixLauncher, DoesNotSearchThePath) {
+  TempDir onPath;
+  installProbe(onPath, "pathgame.exe");
+  TempDir gameDir;  // now the current directory
+  const char* oldPath = std::getenv("PATH");
+  std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", (onPath.path() + ":" + savedPath).c_str(), 1);
+  PosixLauncher launcher;
+  launcher.run("pathgame.exe", {"-h", ""});
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_FALSE(readProbeReport(gameDir).ran);
+  EXPECT_FALSE(onPath.exists("probe.out"));
+}
+
+TEST(PosixLauncher, TheGameStartsWithEverySignalAtItsDefault) {
+  TempDir dir;
+  installProbe(dir, "game.exe");
+  // Whatever the tool inherited or set for itself must not reach the game: an ignored signal
+  // would stay ignored across exec, and a blocked one blocked.
+  SignalDispositions ignored({SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1}, SIG_IGN);
+  sigset_t block, oldMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR2);
+  sigaddset(&block, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &block, &oldMask);
+  PosixLauncher launcher;
+  launcher.run("game.exe", {});
+  ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+
+  ProbeReport report = readProbeReport(dir);
+  ASSERT_TRUE(report.ran);
+  EXPECT_EQ(0u, hexMask(report.fields["SigIgn"]) & ~libcReservedSignals()) << report.fields["SigIgn"];
+  EXPECT_EQ(0u, hexMask(report.fields["SigBlk"])) << report.fields["SigBlk"];
+  EXPECT_EQ("default", report.fields["SIGINT"]);
+  EXPECT_EQ("default", report.fields["SIGQUIT"]);
+}
+
+void recordNothing(int) {}
+
+TEST(PosixLauncher, TheToolIgnoresCtrlCWhileTheGameRunsAndNotAfterwards) {
+  TempDir dir;
+  installProbe(dir, "game.exe");
+  // The tool's own handlers stand before and after the game.
+  SignalDispositions handled({SIGINT, SIGQUIT}, recordNothing);
+  PosixLauncher launcher;
+  launcher.run("game.exe", {});
+
+  ProbeReport report = readProbeReport(dir);
+  ASSERT_TRUE(report.ran);
+  std::uint64_t parentIgnored = hexMask(report.fields["parentSigIgn"]);
+  EXPECT_EQ(bitOf(SIGINT) | bitOf(SIGQUIT), parentIgnored & (bitOf(SIGINT) | bitOf(SIGQUIT)))
+      << report.fields["parentSigIgn"];
+  for (int sig : {SIGINT, SIGQUIT}) {
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    EXPECT_EQ(&recordNothing, now.sa_handler) << sig;
+  }
+}
+
+TEST(PosixLauncher, WhatBecomesOfTheGameIsNotLookedAt) {
+  // The probe ends with status 3; the others cannot be started at all. Each launch returns,
+  // and the tool's signal handling is as before.
+  TempDir dir;
+  installProbe(dir, "game.exe");
+  dir.write("plain.exe", std::string("#!/bin/sh\necho never > ran.out\n"));
+  ::chmod((dir.path() + "/plain.exe").c_str(), 0644);
+  dir.makeDir("folder.exe");
+  SignalDispositions handled({SIGINT}, recordNothing);
+  for (const char* exeName : {"game.exe", "plain.exe", "folder.exe", "missing.exe", "C:\\NASCAR\\GAME.EXE", ""}) {
+    SCOPED_TRACE(exeName);
+    PosixLauncher launcher;
+    launcher.run(exeName, {"-h", ""});
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(&recordNothing, now.sa_handler);
+  }
+  EXPECT_TRUE(readProbeReport(dir).ran);
+  EXPECT_FALSE(dir.exists("ran.out"));
+}
+
+}  // namespace
+}  // namespace gridlog::testing
