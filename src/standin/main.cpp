@@ -1,0 +1,153 @@
+// gridlog-standin: a stand-in for Nascar 2, for the end-to-end tests and the demo.
+//
+// It lives in the game directory under a short name (game.exe: the tool's exeName holds 14
+// characters) and plays the game's part of a session: it shows the race settings it finds in
+// the race CFG file (field list, race percent, temperature, wind), the LAPS line of the track
+// text and the field from CARS\<field list>.lst, so a person can see that the event's patch
+// took effect; then it saves a small results table under the name the driver gives,
+// upper-cased as a DOS game does (abcr07g5.stn is written as ABCR07G5.STN).
+//
+// Its arguments come from the DOS command line that GRIDLOG builds: at most four of them from
+// GRIDLOG's own command line, or the 19 characters of the run parameters.
+//   -c NAME  the race CFG file to read (default race.cfg)
+//   -t NAME  show the text of track NAME only (default: every track under TRACKS)
+//   -x N     add 1 to setup value 0 of the N-th car of the field (1 is the first car),
+//            as a driver who tampers with his setup would; the car check must catch it
+//   -s NAME  scripted: save the results as NAME without asking
+//   -n       scripted: save nothing (the run then has no results file)
+// Without -s or -n it asks "Save results as: " and reads a line; an empty line saves nothing.
+// It always ends with status 0: the tool does not look at the game's status.
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/standin_game.h"
+
+namespace {
+
+using namespace gridlog::standin;
+
+struct Options {
+  std::string cfgName = "race.cfg";
+  std::optional<std::string> trackName;
+  int tamperCar = 0;  // 1-based; 0: no change
+  enum class Save { ask, scripted, nothing } save = Save::ask;
+  std::string saveName;
+};
+
+constexpr const char* usage = "usage: game.exe [-c CFG] [-t TRACK] [-x N] [-s NAME | -n]\n";
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (option == "-n") {
+      options.save = Options::Save::nothing;
+    } else if (option == "-c" && hasValue) {
+      options.cfgName = argv[++i];
+    } else if (option == "-t" && hasValue) {
+      options.trackName = argv[++i];
+    } else if (option == "-s" && hasValue) {
+      options.save = Options::Save::scripted;
+      options.saveName = argv[++i];
+    } else if (option == "-x" && hasValue) {
+      std::string number = argv[++i];
+      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 2) {
+        return std::nullopt;
+      }
+      options.tamperCar = std::stoi(number);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+void showTrack(const std::string& trackName) {
+  auto line = trackLapsLine(trackName);
+  if (!line) {
+    std::printf("Track %s: no track text\n", trackName.c_str());
+  } else if (line->empty()) {
+    std::printf("Track %s: no LAPS line\n", trackName.c_str());
+  } else {
+    std::printf("Track %s: %s\n", trackName.c_str(), line->c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parseOptions(argc, argv);
+  if (!options) {
+    std::fputs(usage, stderr);
+    return 0;
+  }
+
+  std::printf("NASCAR 2 (GRIDLOG stand-in)\n");
+  RaceCfgView cfg;
+  if (auto found = readRaceCfg(options->cfgName)) {
+    cfg = *found;
+    std::printf("Race CFG %s: field list %s, %u percent race, temperature %u, wind %u from %u\n",
+                options->cfgName.c_str(), cfg.fieldListBaseName.c_str(), cfg.racePercent, cfg.temperature,
+                unsigned{cfg.windSpeed}, unsigned{cfg.windDirection});
+  } else {
+    std::printf("Race CFG %s: not found or too short\n", options->cfgName.c_str());
+  }
+
+  if (options->trackName) {
+    showTrack(*options->trackName);
+  } else {
+    for (const auto& name : trackNames()) showTrack(name);
+  }
+
+  std::vector<std::string> field;
+  if (auto found = readField(cfg.fieldListBaseName)) {
+    field = *found;
+    std::printf("Field %s.lst:", cfg.fieldListBaseName.c_str());
+    for (const auto& car : field) std::printf(" %s", car.c_str());
+    std::printf("\n");
+  } else {
+    std::printf("Field %s.lst: not found\n", cfg.fieldListBaseName.c_str());
+  }
+
+  if (options->tamperCar > 0) {
+    auto index = static_cast<std::size_t>(options->tamperCar - 1);
+    if (index >= field.size()) {
+      std::printf("Car %d: not in the field\n", options->tamperCar);
+    } else if (auto change = bumpFirstSetupValue(field[index])) {
+      std::printf("Car %d (%s): setup value 0 changed from %u to %u\n", options->tamperCar, field[index].c_str(),
+                  change->before, change->after);
+    } else {
+      std::printf("Car %d (%s): could not be changed\n", options->tamperCar, field[index].c_str());
+    }
+  }
+
+  std::string name;
+  switch (options->save) {
+    case Options::Save::nothing:
+      break;
+    case Options::Save::scripted:
+      name = options->saveName;
+      break;
+    case Options::Save::ask:
+      std::printf("Save results as: ");
+      std::fflush(stdout);
+      if (!std::getline(std::cin, name)) name.clear();
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      break;
+  }
+  if (name.empty()) {
+    std::printf("No results saved\n");
+    return 0;
+  }
+  std::string savedAs;
+  if (saveResults(name, resultsTable(field, cfg), savedAs)) {
+    std::printf("Results saved as %s\n", savedAs.c_str());
+  } else {
+    std::printf("Results could not be saved as %s\n", savedAs.c_str());
+  }
+  return 0;
+}
