@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/session_state.h"
@@ -37,6 +38,9 @@ std::string fieldListBaseName(std::string_view fieldListName);
 void patchRaceCfgBytes(std::span<std::uint8_t> cfg, const RaceSettings& settings);
 // The offsets the patch table writes for these settings, in increasing order.
 std::vector<std::size_t> patchedRaceCfgOffsets(const RaceSettings& settings);
+// The race setting that the patch table writes at this offset ("racePercent"), or an empty
+// name for a byte that no step writes.
+std::string_view patchedRaceCfgField(const RaceSettings& settings, std::size_t offset);
 
 void patchRaceCfg(Host& host, SessionState& state);
 

@@ -1,0 +1,244 @@
+#include "rd/event_description.h"
+
+#include <limits>
+
+#include "platform/fixed_text.h"
+#include "platform/plain_name.h"
+#include "rd/file_bytes.h"
+#include "rd/latin1.h"
+
+namespace gridlog::rd {
+namespace {
+
+namespace fmt = event_format;
+
+// The race settings by their description names, with the place each has in the block.
+struct SettingField {
+  const char* name;
+  std::size_t offset;
+  std::uint32_t max;
+};
+
+constexpr std::uint32_t any32 = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t windDirectionMax = 255;
+constexpr std::size_t maxFieldListNameLength = RaceSettings::fieldListNameWidth - 1;
+
+constexpr SettingField settingFields[] = {
+    {"racePercent", RaceSettings::racePercentAt, any32},
+    {"temperature", RaceSettings::temperatureAt, any32},
+    {"windDirection", RaceSettings::windDirectionAt, windDirectionMax},
+    {"windSpeed", RaceSettings::windSpeedAt, any32},
+    {"cfgValueAt0", RaceSettings::cfgValueAt0At, any32},
+    {"cfgValueAt21", RaceSettings::cfgValueAt21At, any32},
+    {"cfgValueAt25", RaceSettings::cfgValueAt25At, any32},
+    {"cfgValueAt33", RaceSettings::cfgValueAt33At, any32},
+    {"cfgValueAt8", RaceSettings::cfgValueAt8At, any32},
+    {"cfgValueAt37", RaceSettings::cfgValueAt37At, any32},
+};
+
+constexpr const char* carsField = "cars";
+constexpr const char* setupValuesField = "setupValues";
+
+[[noreturn]] void refuse(std::string field, std::string limit) {
+  throw DescriptionError{std::move(field), std::move(limit)};
+}
+
+std::string shown(const Json& value) { return value.dump(); }
+
+std::string wholeNumberLimit(std::uint32_t max) { return "a whole number 0.." + std::to_string(max); }
+
+std::uint32_t wholeNumber(const Json& value, const std::string& field, std::uint32_t max) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
+    refuse(field, wholeNumberLimit(max) + ", not " + shown(value));
+  }
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
+// A text field's bytes.
+std::string bytesOf(const Json& value, const std::string& field) {
+  if (!value.is_string()) refuse(field, "a text, not " + shown(value));
+  auto bytes = latin1FromUtf8(value.get<std::string>());
+  if (!bytes) refuse(field, "only characters U+0000..U+00FF (each stands for one byte of the file)");
+  return *bytes;
+}
+
+// `shownAs` is the field's full name in the description ("cars[2].setupValues").
+const Json& required(const Json& object, const std::string& key, const std::string& what,
+                     const std::string& shownAs = {}) {
+  auto it = object.find(key);
+  if (it == object.end()) refuse(shownAs.empty() ? key : shownAs, "missing (" + what + ")");
+  return *it;
+}
+
+void refuseUnknownFields(const Json& object, const std::string& prefix, std::initializer_list<std::string_view> known) {
+  for (const auto& [key, value] : object.items()) {
+    bool isKnown = false;
+    for (auto k : known) isKnown = isKnown || key == k;
+    if (!isKnown) refuse(prefix + key, "not a field of the event description");
+  }
+}
+
+std::optional<DescriptionError> checkTrackName(std::string_view name) {
+  if (name.empty() || name.size() > fmt::maxTrackNameLength) {
+    return DescriptionError{"trackName", "1 to " + std::to_string(fmt::maxTrackNameLength) +
+                                             " characters, this one has " + std::to_string(name.size())};
+  }
+  if (!isPlainFileName(name)) {
+    return DescriptionError{"trackName",
+                            "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
+                            "characters): it names the track's directory and text file"};
+  }
+  return std::nullopt;
+}
+
+std::optional<DescriptionError> checkFieldListName(std::string_view name) {
+  if (name.size() > maxFieldListNameLength) {
+    return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
+                                                 " characters (a DOS 8.3 name), this one has " +
+                                                 std::to_string(name.size())};
+  }
+  if (!isPlainFileName(name)) {
+    return DescriptionError{"fieldListName",
+                            "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
+                            "characters): it names a file in the CARS directory"};
+  }
+  if (lowerAscii(name).find(".lst") == std::string::npos) {
+    return DescriptionError{"fieldListName", "must contain \".lst\" (in any letter case)"};
+  }
+  return std::nullopt;
+}
+
+std::string textLengthLimit(std::size_t length, const std::string& what) {
+  return "at most " + std::to_string(fmt::maxTextLength) + " bytes, " + what + " has " + std::to_string(length);
+}
+
+fmt::MandatedSet carFromDescription(const Json& car, std::size_t index) {
+  std::string at = std::string(carsField) + "[" + std::to_string(index) + "]";
+  if (!car.is_object()) refuse(at, "an object with \"setupValues\", not " + shown(car));
+  refuseUnknownFields(car, at + ".", {setupValuesField});
+  std::string field = at + "." + setupValuesField;
+  const Json& values = required(car, setupValuesField, "8 whole numbers 0..65535", field);
+  fmt::MandatedSet set{};
+  if (!values.is_array() || values.size() != set.size()) {
+    std::string had = values.is_array() ? "this list has " + std::to_string(values.size()) : "not " + shown(values);
+    refuse(field, "exactly " + std::to_string(set.size()) + " values, " + had);
+  }
+  for (std::size_t k = 0; k < set.size(); ++k) {
+    set[k] = static_cast<std::uint16_t>(
+        wholeNumber(values[k], field + "[" + std::to_string(k) + "]", std::numeric_limits<std::uint16_t>::max()));
+  }
+  return set;
+}
+
+std::vector<std::uint8_t> trackTextFromDescription(const Json& description, const std::filesystem::path& baseDir) {
+  bool hasPath = description.contains("trackText");
+  bool hasInline = description.contains("trackTextInline");
+  if (hasPath && hasInline) refuse("trackTextInline", "give \"trackText\" or \"trackTextInline\", not both");
+  if (!hasPath && !hasInline) {
+    refuse("trackText", "missing (the track text file, relative to the description, or \"trackTextInline\")");
+  }
+  if (hasInline) {
+    std::string text = bytesOf(description["trackTextInline"], "trackTextInline");
+    if (text.size() > fmt::maxTextLength) refuse("trackTextInline", textLengthLimit(text.size(), "this text"));
+    return {text.begin(), text.end()};
+  }
+  const Json& value = description["trackText"];
+  if (!value.is_string() || value.get<std::string>().empty()) refuse("trackText", "a file name, not " + shown(value));
+  // The path is the Race Director's own file name: taken as the JSON has it (UTF-8).
+  std::filesystem::path path = baseDir / std::filesystem::path(value.get<std::string>());
+  auto bytes = readFileBytes(path);
+  if (!bytes) refuse("trackText", "the file '" + path.string() + "' cannot be read");
+  if (bytes->size() > fmt::maxTextLength)
+    refuse("trackText", textLengthLimit(bytes->size(), "'" + path.string() + "'"));
+  return *bytes;
+}
+
+}  // namespace
+
+fmt::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir) {
+  if (!description.is_object()) refuse("(description)", "a JSON object, not " + shown(description));
+  std::vector<std::string_view> known{"trackName", "trackText", "trackTextInline", "fieldListName", carsField};
+  for (const auto& s : settingFields) known.emplace_back(s.name);
+  for (const auto& [key, value] : description.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      refuse(key, "not a field of the event description");
+    }
+  }
+
+  fmt::EventConfig event;
+  event.trackName = bytesOf(required(description, "trackName", "the track's name"), "trackName");
+  if (auto problem = checkTrackName(event.trackName)) throw *problem;
+  event.trackText = trackTextFromDescription(description, baseDir);
+
+  std::string listName =
+      bytesOf(required(description, "fieldListName", "the field list, e.g. GN.LST"), "fieldListName");
+  if (auto problem = checkFieldListName(listName)) throw *problem;
+  event.raceSettings.setFieldListName(listName);
+  for (const auto& s : settingFields) {
+    std::uint32_t v = wholeNumber(required(description, s.name, wholeNumberLimit(s.max)), s.name, s.max);
+    if (s.offset == RaceSettings::windDirectionAt) {
+      event.raceSettings.setWindDirection(static_cast<std::uint8_t>(v));
+    } else {
+      event.raceSettings.setU32At(s.offset, v);
+    }
+  }
+
+  const Json& cars = required(description, carsField, "one entry with \"setupValues\" per car of the field");
+  if (!cars.is_array()) refuse(carsField, "a list of cars, not " + shown(cars));
+  if (cars.size() > static_cast<std::size_t>(fmt::maxCarCount)) {
+    refuse(carsField,
+           "at most " + std::to_string(fmt::maxCarCount) + " cars, this list has " + std::to_string(cars.size()));
+  }
+  for (std::size_t i = 0; i < cars.size(); ++i) event.mandated.push_back(carFromDescription(cars[i], i));
+  event.carCount = static_cast<std::int16_t>(event.mandated.size());
+
+  if (auto problem = checkEventLimits(event)) throw *problem;
+  return event;
+}
+
+std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) {
+  if (auto problem = checkTrackName(event.trackName)) return problem;
+  if (event.trackText.size() > fmt::maxTextLength) {
+    return DescriptionError{"trackText", textLengthLimit(event.trackText.size(), "this text")};
+  }
+  if (event.carCount > fmt::maxCarCount) {
+    return DescriptionError{carsField, "at most " + std::to_string(fmt::maxCarCount) + " cars, the file names " +
+                                           std::to_string(event.carCount)};
+  }
+  if (event.mandated.size() != fmt::usedCars(event.carCount)) {
+    return DescriptionError{carsField, "one set of setup values per car: the count says " +
+                                           std::to_string(event.carCount) + ", there are " +
+                                           std::to_string(event.mandated.size())};
+  }
+  if (!event.raceSettings.fieldListNameTerminated()) {
+    return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
+                                                 " characters and a zero within its " +
+                                                 std::to_string(RaceSettings::fieldListNameWidth) + " bytes"};
+  }
+  return checkFieldListName(event.raceSettings.fieldListName());
+}
+
+Json descriptionOfEvent(const fmt::EventConfig& event, const std::optional<std::string>& trackTextPath) {
+  Json d;
+  d["trackName"] = utf8FromLatin1(event.trackName);
+  if (trackTextPath) {
+    d["trackText"] = *trackTextPath;
+  } else {
+    d["trackTextInline"] = utf8FromLatin1(textOf(event.trackText));
+  }
+  d["fieldListName"] = utf8FromLatin1(event.raceSettings.fieldListName());
+  for (const auto& s : settingFields) {
+    d[s.name] = s.offset == RaceSettings::windDirectionAt ? event.raceSettings.windDirection()
+                                                          : event.raceSettings.u32At(s.offset);
+  }
+  Json cars = Json::array();
+  for (const auto& set : event.mandated) {
+    Json values = Json::array();
+    for (auto v : set) values.push_back(v);
+    cars.push_back(Json{{setupValuesField, values}});
+  }
+  d[carsField] = cars;
+  return d;
+}
+
+}  // namespace gridlog::rd

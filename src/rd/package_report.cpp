@@ -1,0 +1,330 @@
+#include "rd/package_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "driver/game.h"
+#include "event/race_cfg.h"
+#include "platform/fixed_text.h"
+#include "rd/latin1.h"
+
+namespace gridlog::rd {
+namespace {
+
+namespace pkg = package_format;
+
+constexpr const char* trailerShape = "flag 0 or 1, the value 100, L, L bytes, one byte, then the end";
+
+std::string hexByte(std::uint8_t b) {
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "0x%02X", static_cast<unsigned>(b));
+  return text.data();
+}
+
+std::string printable(std::string_view bytes) { return printableBytes(bytes); }
+
+std::string initialsOf(const pkg::Head& head) {
+  std::string out;
+  for (auto b : head.initials) {
+    if (b == 0) break;
+    out.push_back(static_cast<char>(b));
+  }
+  return out;
+}
+
+std::string sessionName(std::uint8_t kind) {
+  if (kind == 0) return "qualifying";
+  if (kind == 1) return "race";
+  return "unknown (" + std::to_string(kind) + ")";
+}
+
+std::string lengthList(const std::vector<std::size_t>& lengths) {
+  std::string out;
+  for (auto l : lengths) out += (out.empty() ? "" : ", ") + std::to_string(l);
+  return out;
+}
+
+}  // namespace
+
+const char* outcomeName(PackageOutcome outcome) {
+  switch (outcome) {
+    case PackageOutcome::clean:
+      return "clean";
+    case PackageOutcome::flagged:
+      return "flagged";
+    case PackageOutcome::mismatched:
+      return "mismatched";
+    case PackageOutcome::malformed:
+      return "malformed";
+    case PackageOutcome::ambiguous:
+      return "ambiguous";
+  }
+  return "malformed";
+}
+
+std::vector<std::string> judgeAgainstEvent(const pkg::Package& package, const event_format::EventConfig& event) {
+  std::vector<std::string> mismatches;
+  if (upperAscii(package.head.trackName) != upperAscii(event.trackName)) {
+    mismatches.push_back("track name is \"" + printable(package.head.trackName) + "\", the event's is \"" +
+                         printable(event.trackName) + "\"");
+  }
+  if (package.head.carCount != event.carCount) {
+    mismatches.push_back("car count is " + std::to_string(package.head.carCount) + ", the event has " +
+                         std::to_string(event.carCount));
+  }
+  const auto& cfg = package.raceCfg;
+  if (cfg.size() < game::raceCfgMinimumLength) {
+    mismatches.push_back("race CFG copy has " + std::to_string(cfg.size()) + " bytes, fewer than the " +
+                         std::to_string(game::raceCfgMinimumLength) + " that the event's patch writes");
+  }
+  Bytes expected = cfg;
+  patchRaceCfgBytes(expected, event.raceSettings);
+  for (auto offset : patchedRaceCfgOffsets(event.raceSettings)) {
+    if (offset >= cfg.size() || cfg[offset] == expected[offset]) continue;
+    mismatches.push_back("race CFG byte " + std::to_string(offset) + " (" +
+                         std::string(patchedRaceCfgField(event.raceSettings, offset)) + ") is " + hexByte(cfg[offset]) +
+                         ", the event sets " + hexByte(expected[offset]));
+  }
+  return mismatches;
+}
+
+PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOptions& options) {
+  PackageReport report;
+  report.file = std::move(file);
+  report.opening = pkg::decodeOpening(bytes);
+  if (!report.opening) {
+    report.problem = "it ends inside its head or its results copy (" + std::to_string(bytes.size()) + " bytes in all)";
+    return report;
+  }
+  std::size_t raceCfgLength = 0;
+  if (options.raceCfgLength) {
+    raceCfgLength = *options.raceCfgLength;
+  } else {
+    report.fittingRaceCfgLengths = pkg::possibleRaceCfgLengths(bytes);
+    const auto& fits = report.fittingRaceCfgLengths;
+    if (fits.empty()) {
+      report.problem = "no race CFG length leaves a well-formed trailer (" + std::string(trailerShape) + ")";
+      return report;
+    }
+    if (fits.size() > 1) {
+      report.outcome = PackageOutcome::ambiguous;
+      report.problem = std::to_string(fits.size()) + " race CFG lengths leave a well-formed trailer (" +
+                       lengthList(fits) + " bytes): give the right one with --cfg-length";
+      return report;
+    }
+    raceCfgLength = fits.front();
+  }
+  report.package = pkg::decode(bytes, raceCfgLength);
+  if (!report.package) {
+    report.problem = "after a race CFG copy of " + std::to_string(raceCfgLength) +
+                     " bytes there is no well-formed trailer (" + trailerShape + ")";
+    auto fits = pkg::possibleRaceCfgLengths(bytes);
+    if (!fits.empty()) report.problem += "; lengths that fit: " + lengthList(fits);
+    return report;
+  }
+  if (options.event) {
+    report.judged = true;
+    report.mismatches = judgeAgainstEvent(*report.package, *options.event);
+  }
+  if (report.package->trailer.verifyFlag != 0) {
+    report.outcome = PackageOutcome::flagged;
+  } else if (!report.mismatches.empty()) {
+    report.outcome = PackageOutcome::mismatched;
+  } else {
+    report.outcome = PackageOutcome::clean;
+  }
+  return report;
+}
+
+int exitStatusFor(const std::vector<PackageReport>& reports) {
+  int status = 0;
+  for (const auto& r : reports) {
+    switch (r.outcome) {
+      case PackageOutcome::malformed:
+      case PackageOutcome::ambiguous:
+        status = 2;
+        break;
+      case PackageOutcome::flagged:
+      case PackageOutcome::mismatched:
+        status = std::max(status, 1);
+        break;
+      case PackageOutcome::clean:
+        break;
+    }
+  }
+  return status;
+}
+
+namespace {
+
+std::string carCheckText(std::uint8_t flag) {
+  return "flag " + std::to_string(flag) +
+         (flag == 0 ? " (every checked car file held the mandated values)" : " (a car file differed)");
+}
+
+void writeDetail(std::ostream& out, const PackageReport& r) {
+  out << r.file << ": " << outcomeName(r.outcome);
+  if (!r.problem.empty()) out << ": " << r.problem;
+  out << "\n";
+  auto row = [&](const char* label, const std::string& value) {
+    std::array<char, 24> padded{};
+    std::snprintf(padded.data(), padded.size(), "  %-16s", label);
+    out << padded.data() << value << "\n";
+  };
+  if (r.opening) {
+    const auto& h = r.opening->head;
+    row("race", std::to_string(h.raceNumber));
+    row("division", printable(std::string(1, static_cast<char>(h.divisionKey))));
+    row("session", sessionName(h.sessionKind));
+    row("car count", std::to_string(h.carCount));
+    row("initials", printable(initialsOf(h)));
+    row("track", printable(h.trackName));
+    row("results length", std::to_string(r.opening->resultsLength) + " bytes");
+  }
+  if (r.package) {
+    const auto& t = r.package->trailer;
+    row("race CFG copy", std::to_string(r.package->raceCfg.size()) + " bytes");
+    row("car check", carCheckText(t.verifyFlag));
+    // Built in one string: g++ 12 at -O3 sees an overlap in "\"" + text that is not there.
+    std::string quoted = "\"";
+    quoted += printable(textOf(t.firstText));
+    quoted += '"';
+    row("car 0 text", quoted);
+    row("car 0 byte 28", hexByte(t.byteAt28) + " (" + std::to_string(t.byteAt28) + ")");
+  }
+  if (r.judged) row("event", r.mismatches.empty() ? "as the event sets it" : "differs from the event:");
+  for (const auto& m : r.mismatches) out << "    " << m << "\n";
+  for (const auto& e : r.extracted) row("extracted", e);
+}
+
+std::string cell(std::string text, std::size_t width) {
+  if (text.size() > width) text = text.substr(0, width - 1) + "~";
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string rightCell(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+struct Summary {
+  std::size_t clean = 0, flagged = 0, mismatched = 0, malformed = 0, ambiguous = 0;
+};
+
+Summary summarize(const std::vector<PackageReport>& reports) {
+  Summary s;
+  for (const auto& r : reports) {
+    switch (r.outcome) {
+      case PackageOutcome::clean:
+        ++s.clean;
+        break;
+      case PackageOutcome::flagged:
+        ++s.flagged;
+        break;
+      case PackageOutcome::mismatched:
+        ++s.mismatched;
+        break;
+      case PackageOutcome::malformed:
+        ++s.malformed;
+        break;
+      case PackageOutcome::ambiguous:
+        ++s.ambiguous;
+        break;
+    }
+  }
+  return s;
+}
+
+void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
+  out << "package        race div session     cars ini track          results   cfg flag car 0 text       b28  "
+         "outcome\n";
+  for (const auto& r : reports) {
+    out << cell(printable(r.file), 14) << " ";
+    if (r.opening) {
+      const auto& h = r.opening->head;
+      out << rightCell(std::to_string(h.raceNumber), 4) << " "
+          << cell(printable(std::string(1, static_cast<char>(h.divisionKey))), 3) << " "
+          << cell(sessionName(h.sessionKind), 11) << " " << rightCell(std::to_string(h.carCount), 4) << " "
+          << cell(printable(initialsOf(h)), 3) << " " << cell(printable(h.trackName), 14) << " "
+          << rightCell(std::to_string(r.opening->resultsLength), 7) << " ";
+    } else {
+      out << cell("", 4 + 1 + 3 + 1 + 11 + 1 + 4 + 1 + 3 + 1 + 14 + 1 + 7) << " ";
+    }
+    if (r.package) {
+      const auto& t = r.package->trailer;
+      out << rightCell(std::to_string(r.package->raceCfg.size()), 5) << " "
+          << rightCell(std::to_string(t.verifyFlag), 4) << " " << cell(printable(textOf(t.firstText)), 16) << " "
+          << cell(hexByte(t.byteAt28), 4) << " ";
+    } else {
+      out << cell("", 5 + 1 + 4 + 1 + 16 + 1 + 4) << " ";
+    }
+    out << outcomeName(r.outcome) << "\n";
+  }
+  for (const auto& r : reports) {
+    if (!r.problem.empty()) out << r.file << ": " << r.problem << "\n";
+    for (const auto& m : r.mismatches) out << r.file << ": " << m << "\n";
+    for (const auto& e : r.extracted) out << r.file << ": extracted " << e << "\n";
+  }
+  Summary s = summarize(reports);
+  out << reports.size() << " packages: " << s.clean << " clean, " << s.flagged << " flagged, " << s.mismatched
+      << " mismatched, " << s.malformed << " malformed, " << s.ambiguous << " ambiguous\n";
+}
+
+}  // namespace
+
+void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports) {
+  if (reports.size() == 1) {
+    writeDetail(out, reports.front());
+  } else {
+    writeTable(out, reports);
+  }
+}
+
+Json reportJson(const std::vector<PackageReport>& reports) {
+  Json packages = Json::array();
+  for (const auto& r : reports) {
+    Json p;
+    p["file"] = r.file;
+    p["outcome"] = outcomeName(r.outcome);
+    p["wellFormed"] = r.package.has_value();
+    if (!r.problem.empty()) p["problem"] = r.problem;
+    if (r.opening) {
+      const auto& h = r.opening->head;
+      p["raceNumber"] = h.raceNumber;
+      p["divisionKey"] = utf8FromLatin1(std::string(1, static_cast<char>(h.divisionKey)));
+      p["sessionKind"] = h.sessionKind;
+      p["session"] = sessionName(h.sessionKind);
+      p["carCount"] = h.carCount;
+      p["initials"] = utf8FromLatin1(initialsOf(h));
+      p["trackName"] = utf8FromLatin1(h.trackName);
+      p["resultsLength"] = r.opening->resultsLength;
+    }
+    if (!r.fittingRaceCfgLengths.empty()) p["fittingRaceCfgLengths"] = r.fittingRaceCfgLengths;
+    if (r.package) {
+      const auto& t = r.package->trailer;
+      p["raceCfgLength"] = r.package->raceCfg.size();
+      p["verifyFlag"] = t.verifyFlag;
+      p["car0FirstText"] = utf8FromLatin1(textOf(t.firstText));
+      p["car0ByteAt28"] = t.byteAt28;
+    }
+    if (r.judged) p["mismatches"] = r.mismatches;
+    if (!r.extracted.empty()) p["extracted"] = r.extracted;
+    packages.push_back(std::move(p));
+  }
+  Summary s = summarize(reports);
+  Json summary;
+  summary["packages"] = reports.size();
+  summary["clean"] = s.clean;
+  summary["flagged"] = s.flagged;
+  summary["mismatched"] = s.mismatched;
+  summary["malformed"] = s.malformed;
+  summary["ambiguous"] = s.ambiguous;
+  summary["exitStatus"] = exitStatusFor(reports);
+  Json all;
+  all["packages"] = std::move(packages);
+  all["summary"] = std::move(summary);
+  return all;
+}
+
+}  // namespace gridlog::rd

@@ -1,0 +1,68 @@
+// What the Race Directors learn from a results package: its facts, whether it is well-formed,
+// the car check's outcome, and how it compares with the event it was run for.
+//
+// The package does not store the length of its race CFG copy. A Race Director may know it
+// (every driver of the league has the same game), or the split is found from the package
+// itself: the only race CFG length that leaves a well-formed trailer. When several fit, the
+// report refuses to guess.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "event/event_config_format.h"
+#include "rd/event_description.h"
+#include "results/results_package.h"
+
+namespace gridlog::rd {
+
+enum class PackageOutcome {
+  clean,       // well-formed, flag 0, and (when judged) as the event sets it
+  flagged,     // the car check found a car file that differed (flag 1)
+  mismatched,  // flag 0, but the head or the race CFG copy differs from the event
+  malformed,   // no package can be read from the bytes
+  ambiguous,   // more than one race CFG length leaves a well-formed trailer
+};
+
+struct PackageReport {
+  std::string file;  // as named on the command line
+  PackageOutcome outcome = PackageOutcome::malformed;
+  std::string problem;                             // why a package is malformed or ambiguous
+  std::optional<package_format::Opening> opening;  // the head and R, when they could be read
+  std::vector<std::size_t> fittingRaceCfgLengths;  // the splits that fit, when searched
+  std::optional<package_format::Package> package;  // the whole package, when it could be read
+  bool judged = false;                             // compared with an event
+  std::vector<std::string> mismatches;             // each difference from the event, named
+  std::vector<std::string> extracted;              // files written by --extract
+};
+
+struct PackageOptions {
+  std::optional<std::size_t> raceCfgLength;          // the split, when known
+  const event_format::EventConfig* event = nullptr;  // the event to judge against, if any
+};
+
+// Reads one package's bytes.
+PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOptions& options);
+
+// Each way the package differs from the event: the head's track name (compared without case:
+// the head carries it upper-cased) and car count, and every byte of the race CFG copy that the
+// patch table writes for the event's race settings. A driver who changed the race length or
+// the weather in the game shows here.
+std::vector<std::string> judgeAgainstEvent(const package_format::Package& package,
+                                           const event_format::EventConfig& event);
+
+// 0 when every package is well-formed and clean, 1 when any is flagged or mismatched,
+// 2 when any is malformed or ambiguous (2 wins over 1).
+int exitStatusFor(const std::vector<PackageReport>& reports);
+
+const char* outcomeName(PackageOutcome outcome);
+
+// One package in detail, or a table of several and a summary line.
+void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports);
+// The same facts as JSON: {"packages": [...], "summary": {...}}.
+Json reportJson(const std::vector<PackageReport>& reports);
+
+}  // namespace gridlog::rd

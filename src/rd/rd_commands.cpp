@@ -1,0 +1,291 @@
+#include "rd/rd_commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "event/event_config_format.h"
+#include "rd/event_description.h"
+#include "rd/file_bytes.h"
+#include "rd/latin1.h"
+#include "rd/package_report.h"
+
+namespace gridlog::rd {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int refused = 2;
+constexpr const char* program = "gridlog-rd";
+
+// A Race Director's own paths may hold any bytes; they must never make the output fail.
+std::string scalarText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// JSON as a person reads it: one field per line, a list of numbers (eight setup values) on one.
+void writeReadable(std::string& out, const Json& json, int indent) {
+  std::string pad(static_cast<std::size_t>(indent + 2), ' ');
+  std::string closePad(static_cast<std::size_t>(indent), ' ');
+  if (json.is_object() && !json.empty()) {
+    out += "{\n";
+    std::size_t i = 0;
+    for (const auto& [key, value] : json.items()) {
+      out += pad + scalarText(Json(key)) + ": ";
+      writeReadable(out, value, indent + 2);
+      out += ++i < json.size() ? ",\n" : "\n";
+    }
+    out += closePad + "}";
+  } else if (json.is_array() && !json.empty()) {
+    bool flat = std::all_of(json.begin(), json.end(), [](const Json& v) { return v.is_primitive(); });
+    out += flat ? "[" : "[\n";
+    for (std::size_t i = 0; i < json.size(); ++i) {
+      if (!flat) out += pad;
+      writeReadable(out, json[i], indent + 2);
+      if (i + 1 < json.size()) out += flat ? ", " : ",\n";
+    }
+    out += flat ? "]" : "\n" + closePad + "]";
+  } else {
+    out += scalarText(json);
+  }
+}
+
+std::string dumped(const Json& json) {
+  std::string out;
+  writeReadable(out, json, 0);
+  return out + "\n";
+}
+
+// An output file's directory is made when it is missing.
+bool writeOutput(const fs::path& path, ByteSpan bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  return writeFileBytes(path, bytes);
+}
+
+struct MakeArguments {
+  std::string description;
+  std::string output;
+};
+
+struct ShowArguments {
+  std::string eventConfig;
+  std::string trackTextOut;
+  std::string output;
+};
+
+struct PackageArguments {
+  std::vector<std::string> packages;
+  std::optional<std::size_t> raceCfgLength;
+  bool json = false;
+  std::string extractDir;
+  std::string eventConfig;
+};
+
+int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
+  auto text = readFileBytes(a.description);
+  if (!text) {
+    err << program << ": the event description '" << a.description << "' cannot be read\n";
+    return refused;
+  }
+  Json description;
+  try {
+    description = Json::parse(text->begin(), text->end());
+  } catch (const Json::parse_error& e) {
+    err << program << ": " << a.description << " is not valid JSON (UTF-8): " << e.what() << "\n";
+    return refused;
+  }
+  event_format::EventConfig event;
+  try {
+    event = eventFromDescription(description, fs::path(a.description).parent_path());
+  } catch (const DescriptionError& e) {
+    err << program << ": " << a.description << ": " << e.message() << "\n";
+    return refused;
+  }
+  Bytes bytes = event_format::encode(event);
+  if (!writeOutput(a.output, bytes)) {
+    err << program << ": the event config file '" << a.output << "' cannot be written\n";
+    return refused;
+  }
+  out << a.output << ": track " << printableBytes(event.trackName) << ", " << event.trackText.size()
+      << " bytes of track text, " << event.mandated.size() << " cars, field list "
+      << printableBytes(event.raceSettings.fieldListName()) << " (" << bytes.size() << " bytes)\n";
+  return 0;
+}
+
+std::optional<event_format::EventConfig> readEventConfig(const std::string& name, std::ostream& err) {
+  auto bytes = readFileBytes(name);
+  if (!bytes) {
+    err << program << ": the event config file '" << name << "' cannot be read\n";
+    return std::nullopt;
+  }
+  auto event = event_format::decode(*bytes);
+  if (!event) {
+    err << program << ": the event config file '" << name
+        << "' is damaged: it ends before the end of its race settings block\n";
+  }
+  return event;
+}
+
+int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
+  auto event = readEventConfig(a.eventConfig, err);
+  if (!event) return refused;
+  std::optional<std::string> textPath;
+  if (!a.trackTextOut.empty()) {
+    if (!writeOutput(a.trackTextOut, event->trackText)) {
+      err << program << ": the track text file '" << a.trackTextOut << "' cannot be written\n";
+      return refused;
+    }
+    // `event make` reads the text relative to the description: say where it is from there.
+    std::error_code ec;
+    fs::path from = a.output.empty() ? fs::current_path() : fs::absolute(fs::path(a.output)).parent_path();
+    fs::path relative = fs::relative(fs::absolute(a.trackTextOut), from, ec);
+    textPath = (a.output.empty() || ec || relative.empty()) ? fs::absolute(a.trackTextOut).string() : relative.string();
+  }
+  std::string json = dumped(descriptionOfEvent(*event, textPath));
+  if (a.output.empty()) {
+    out << json;
+  } else if (!writeOutput(a.output, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()))) {
+    err << program << ": the event description '" << a.output << "' cannot be written\n";
+    return refused;
+  }
+  if (auto problem = checkEventLimits(*event)) {
+    err << program << ": " << a.eventConfig
+        << " breaks a limit of the format, so gridlog refuses it: " << problem->message() << "\n";
+    return refused;
+  }
+  return 0;
+}
+
+// Writes the descrambled results file and race CFG copy as <package base>.stn and .cfg.
+bool extract(PackageReport& report, const fs::path& dir, std::ostream& err) {
+  if (!report.package) return true;
+  std::string base = fs::path(report.file).stem().string();
+  const std::pair<std::string, const Bytes*> files[] = {{base + ".stn", &report.package->results},
+                                                        {base + ".cfg", &report.package->raceCfg}};
+  for (const auto& [name, bytes] : files) {
+    fs::path path = dir / name;
+    if (!writeFileBytes(path, *bytes)) {
+      err << program << ": '" << path.string() << "' cannot be written\n";
+      return false;
+    }
+    report.extracted.push_back(path.string());
+  }
+  return true;
+}
+
+int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err) {
+  std::optional<event_format::EventConfig> event;
+  if (!a.eventConfig.empty()) {
+    event = readEventConfig(a.eventConfig, err);
+    if (!event) return refused;
+  }
+  PackageOptions options;
+  options.raceCfgLength = a.raceCfgLength;
+  options.event = event ? &*event : nullptr;
+
+  bool extractFailed = false;
+  if (!a.extractDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(a.extractDir, ec);
+    if (ec) {
+      err << program << ": the directory '" << a.extractDir << "' cannot be made: " << ec.message() << "\n";
+      return refused;
+    }
+  }
+  std::vector<PackageReport> reports;
+  for (const auto& file : a.packages) {
+    auto bytes = readFileBytes(file);
+    if (!bytes) {
+      PackageReport unreadable;
+      unreadable.file = file;
+      unreadable.problem = "the file cannot be read";
+      reports.push_back(std::move(unreadable));
+      continue;
+    }
+    reports.push_back(inspectPackage(file, *bytes, options));
+    if (!a.extractDir.empty() && !extract(reports.back(), a.extractDir, err)) extractFailed = true;
+  }
+  if (a.json) {
+    out << dumped(reportJson(reports));
+  } else {
+    writeReportText(out, reports);
+  }
+  return extractFailed ? refused : exitStatusFor(reports);
+}
+
+}  // namespace
+
+int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  CLI::App app{"The Race Directors' side of GRIDLOG: make event config files, read and judge results packages."};
+  app.name(program);
+  app.require_subcommand(1);
+
+  auto* event = app.add_subcommand("event", "Make an event config file, or show one as its description");
+  event->require_subcommand(1);
+
+  MakeArguments make;
+  auto* makeCommand = event->add_subcommand(
+      "make",
+      "Build an event config file from a JSON description: trackName, trackText (a file, relative to the JSON) "
+      "or trackTextInline, fieldListName, racePercent, temperature (tenths of a degree), windDirection (0..255), "
+      "windSpeed (tenths of a mph), cfgValueAt0/21/25/33/8/37, and cars: [{\"setupValues\": [8 values]}, ...]. "
+      "Exit status 2 when the description breaks a limit of the format.");
+  makeCommand->add_option("EVENT.json", make.description, "The event description")->type_name("")->required();
+  makeCommand->add_option("-o,--output", make.output, "The event config file to write")
+      ->type_name("cfg.dat")
+      ->required();
+
+  ShowArguments show;
+  auto* showCommand =
+      event->add_subcommand("show", "Print an event config file's description as JSON (what `event make` takes back)");
+  showCommand->add_option("cfg.dat", show.eventConfig, "The event config file")->type_name("")->required();
+  showCommand
+      ->add_option("--track-text-out", show.trackTextOut,
+                   "Write the track text to this file and name it in the description (otherwise it stands "
+                   "inline as trackTextInline)")
+      ->type_name("FILE");
+  showCommand
+      ->add_option("-o,--output", show.output,
+                   "Write the description to this file instead of standard output (a --track-text-out path "
+                   "is then named relative to it)")
+      ->type_name("EVENT.json");
+
+  auto* package = app.add_subcommand("package", "Read the results packages that the drivers send");
+  package->require_subcommand(1);
+  PackageArguments pkgArgs;
+  auto* packageCommand = package->add_subcommand(
+      "show",
+      "Show each package's race, division, session, car count, initials, track, results length, car check flag, "
+      "car 0's first text and byte 28. Exit status 0: all well-formed and clean; 1: a car check flagged or a "
+      "difference from the event; 2: a package malformed or its split ambiguous.");
+  packageCommand->add_option("FILE.res", pkgArgs.packages, "The results packages")->type_name("")->required();
+  packageCommand
+      ->add_option("--cfg-length", pkgArgs.raceCfgLength,
+                   "The race CFG file's length in bytes (otherwise found from the package)")
+      ->type_name("N");
+  packageCommand->add_flag("--json", pkgArgs.json, "Give the facts as JSON");
+  packageCommand
+      ->add_option("--extract", pkgArgs.extractDir,
+                   "Write each package's descrambled results file and race CFG copy into DIR, as "
+                   "<package base>.stn and <package base>.cfg")
+      ->type_name("DIR");
+  packageCommand
+      ->add_option("--event", pkgArgs.eventConfig,
+                   "Judge each package against the event config file it was run for: track, car count "
+                   "and the race CFG bytes that the event patches")
+      ->type_name("cfg.dat");
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    int status = app.exit(e, out, err);
+    return status == 0 ? 0 : refused;
+  }
+  if (makeCommand->parsed()) return eventMake(make, out, err);
+  if (showCommand->parsed()) return eventShow(show, out, err);
+  if (packageCommand->parsed()) return packageShow(pkgArgs, out, err);
+  return refused;
+}
+
+}  // namespace gridlog::rd

@@ -1,0 +1,374 @@
+// gridlog-rd's package command on packages that real in-process gridlog sessions wrote: the
+// facts, the car check's outcome, the split of the race CFG copy, and the judgement against
+// the event that the session was run for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "driver/game.h"
+#include "event/event_config_format.h"
+#include "platform/byte_reader.h"
+#include "results/results_package.h"
+#include "support/game_dir.h"
+#include "support/rd_run.h"
+#include "support/temp_dir.h"
+
+namespace gridlog::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace fmt = event_format;
+
+Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+// What a session left for the Race Directors, and what the game had in hand.
+struct Session {
+  int status = 0;
+  Bytes package;      // abcr07g5.res
+  Bytes eventConfig;  // the cfg.dat it was run for
+  Bytes results;      // the results file the game saved
+  Bytes raceCfgAfterGame;
+};
+
+void overwriteBytes(const TempDir& dir, const std::string& relative, std::size_t offset, const Bytes& bytes) {
+  Bytes file = dir.read(relative);
+  std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+  dir.write(relative, file);
+}
+
+// A new driver's race 7 in division G in a fresh sample game directory (race CFG file of 120
+// bytes, car 0's first text "driver 0"); `game` is what the "game" does to the files.
+Session playSession(const std::function<void(const TempDir&)>& game = {}) {
+  GameDir g;
+  g.write();
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  Session s;
+  s.results = bytesOf("P1 abc 1:02.345\r\n\xB0\xB1\xFF");
+  t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+    if (game) game(g.dir);
+    g.dir.write("ABCR07G5.STN", s.results);
+    s.raceCfgAfterGame = g.dir.read("race.cfg");
+  });
+  s.status = runDriverSession(t);
+  EXPECT_EQ(0, s.status) << t.console.transcript();
+  s.package = g.dir.read("abcr07g5.res");
+  s.eventConfig = g.dir.read("cfg.dat");
+  return s;
+}
+
+// The driver changed a mandated setup value of car 1 in the game's garage.
+void tamperWithCar1(const TempDir& dir) {
+  Bytes value(4);
+  storeLe32(value.data(), 4242);
+  overwriteBytes(dir, "CARS/car1.car", game::carSetupValuesOffset + 4 * 2, value);
+}
+
+// Sessions are played once: every test reads the same packages.
+const Session& cleanSession() {
+  static const Session s = playSession();
+  return s;
+}
+const Session& tamperedSession() {
+  static const Session s = playSession(tamperWithCar1);
+  return s;
+}
+
+constexpr const char* cleanReport =
+    "abcr07g5.res: clean\n"
+    "  race            7\n"
+    "  division        G\n"
+    "  session         race\n"
+    "  car count       3\n"
+    "  initials        abc\n"
+    "  track           OVAL\n"
+    "  results length  20 bytes\n"
+    "  race CFG copy   120 bytes\n"
+    "  car check       flag 0 (every checked car file held the mandated values)\n"
+    "  car 0 text      \"driver 0\"\n"
+    "  car 0 byte 28   0xC4 (196)\n";
+
+TEST(RdPackageShow, ReportsTheFactsOfACleanRun) {
+  const Session& s = cleanSession();
+  TempDir dir;
+  dir.write("abcr07g5.res", s.package);
+  // The split is found from the package, or given: the same report either way.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"package", "show", "abcr07g5.res"}, {"package", "show", "abcr07g5.res", "--cfg-length", "120"}}) {
+    auto run = runRdTool(args);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(cleanReport, run.out);
+  }
+}
+
+TEST(RdPackageShow, JsonGivesTheSameFacts) {
+  const Session& s = cleanSession();
+  TempDir dir;
+  dir.write("abcr07g5.res", s.package);
+  auto run = runRdTool({"package", "show", "abcr07g5.res", "--json"});
+  ASSERT_EQ(0, run.status) << run.err;
+  Json report = Json::parse(run.out);
+  ASSERT_EQ(1u, report["packages"].size());
+  const Json& p = report["packages"][0];
+  EXPECT_EQ("abcr07g5.res", p["file"]);
+  EXPECT_EQ("clean", p["outcome"]);
+  EXPECT_EQ(true, p["wellFormed"]);
+  EXPECT_EQ(7, p["raceNumber"]);
+  EXPECT_EQ("G", p["divisionKey"]);
+  EXPECT_EQ(1, p["sessionKind"]);
+  EXPECT_EQ("race", p["session"]);
+  EXPECT_EQ(3, p["carCount"]);
+  EXPECT_EQ("abc", p["initials"]);
+  EXPECT_EQ("OVAL", p["trackName"]);
+  EXPECT_EQ(s.results.size(), p["resultsLength"]);
+  EXPECT_EQ(120, p["raceCfgLength"]);
+  EXPECT_EQ(0, p["verifyFlag"]);
+  EXPECT_EQ("driver 0", p["car0FirstText"]);
+  EXPECT_EQ(196, p["car0ByteAt28"]);
+  EXPECT_FALSE(p.contains("mismatches"));  // no event to judge against
+  EXPECT_EQ(R"({"packages":1,"clean":1,"flagged":0,"mismatched":0,"malformed":0,"ambiguous":0,"exitStatus":0})",
+            report["summary"].dump());
+}
+
+TEST(RdPackageShow, ATamperedRunIsFlagged) {
+  const Session& s = tamperedSession();
+  TempDir dir;
+  dir.write("abcr07g5.res", s.package);
+  auto run = runRdTool({"package", "show", "abcr07g5.res"});
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("abcr07g5.res: flagged\n")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("  car check       flag 1 (a car file differed)\n")) << run.out;
+  auto json = runRdTool({"package", "show", "abcr07g5.res", "--json", "--cfg-length", "120"});
+  EXPECT_EQ(1, json.status);
+  EXPECT_EQ(1, Json::parse(json.out)["packages"][0]["verifyFlag"]);
+  EXPECT_EQ(1, Json::parse(json.out)["summary"]["exitStatus"]);
+}
+
+TEST(RdPackageShow, ExtractWritesTheDescrambledResultsAndRaceCfg) {
+  const Session& s = cleanSession();
+  TempDir dir;
+  dir.write("in/abcr07g5.res", s.package);
+  auto run = runRdTool({"package", "show", "in/abcr07g5.res", "--extract", "out/race7"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(s.results, dir.read("out/race7/abcr07g5.stn"));
+  // The race CFG file as the session left it: the event's patch, not the driver's own file.
+  EXPECT_EQ(s.raceCfgAfterGame, dir.read("out/race7/abcr07g5.cfg"));
+  EXPECT_NE(GameDir::sampleRaceCfg(), s.raceCfgAfterGame);
+  EXPECT_NE(std::string::npos, run.out.find("extracted       out/race7/abcr07g5.stn")) << run.out;
+}
+
+TEST(RdPackageShow, AGivenRaceCfgLengthThatDoesNotFitIsMalformed) {
+  const Session& s = cleanSession();
+  TempDir dir;
+  dir.write("abcr07g5.res", s.package);
+  for (const char* length : {"0", "119", "121", "100000"}) {
+    auto run = runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", length});
+    EXPECT_EQ(2, run.status) << length;
+    EXPECT_NE(std::string::npos,
+              run.out.find("abcr07g5.res: malformed: after a race CFG copy of " + std::string(length) + " bytes"))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("lengths that fit: 120")) << run.out;
+  }
+}
+
+// The game left bytes at the end of the race CFG file that read, in the package, as the start
+// of a trailer: 00 64 00 0C, so that a split 4 bytes early fits too (L = 12 takes the real
+// trailer's first 12 bytes as car 0's text).
+void writeTrailerLookalike(const TempDir& dir) {
+  const std::uint8_t stored[] = {0x00, 0x64, 0x00, 4 + 8};
+  Bytes plain;
+  for (auto b : stored) plain.push_back(static_cast<std::uint8_t>(b + 42));
+  overwriteBytes(dir, "race.cfg", 116, plain);
+}
+
+TEST(RdPackageShow, AnAmbiguousSplitIsRefusedUnlessTheLengthIsGiven) {
+  Session s = playSession(writeTrailerLookalike);
+  ASSERT_EQ((std::vector<std::size_t>{116, 120}), package_format::possibleRaceCfgLengths(s.package));
+  TempDir dir;
+  dir.write("abcr07g5.res", s.package);
+  auto run = runRdTool({"package", "show", "abcr07g5.res"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_NE(std::string::npos,
+            run.out.find("abcr07g5.res: ambiguous: 2 race CFG lengths leave a well-formed trailer (116, 120 bytes): "
+                         "give the right one with --cfg-length\n"))
+      << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("  track           OVAL\n"));  // the head is still shown
+  EXPECT_EQ(
+      (std::vector<int>{116, 120}),
+      Json::parse(runRdTool({"package", "show", "abcr07g5.res", "--json"}).out)["packages"][0]["fittingRaceCfgLengths"]
+          .get<std::vector<int>>());
+
+  auto given = runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", "120", "--extract", "x"});
+  EXPECT_EQ(0, given.status) << given.out;
+  EXPECT_NE(std::string::npos, given.out.find("  car 0 text      \"driver 0\"\n")) << given.out;
+  EXPECT_EQ(s.raceCfgAfterGame, dir.read("x/abcr07g5.cfg"));
+}
+
+TEST(RdPackageShow, EveryTruncationIsMalformed) {
+  const Session& s = cleanSession();
+  TempDir dir;
+  for (std::size_t length = 0; length < s.package.size(); ++length) {
+    dir.write("cut.res", Bytes(s.package.begin(), s.package.begin() + static_cast<std::ptrdiff_t>(length)));
+    auto run = runRdTool({"package", "show", "cut.res"});
+    EXPECT_EQ(2, run.status) << length;
+    EXPECT_EQ(0u, run.out.find("cut.res: malformed: ")) << run.out;
+  }
+}
+
+TEST(RdPackageShow, AMissingPackageIsMalformed) {
+  TempDir dir;
+  auto run = runRdTool({"package", "show", "nothere.res"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ("nothere.res: malformed: the file cannot be read\n", run.out);
+}
+
+TEST(RdPackageShow, SeveralPackagesMakeATableAndASummary) {
+  TempDir dir;
+  dir.write("clean.res", cleanSession().package);
+  dir.write("tampered.res", tamperedSession().package);
+  Bytes cut = cleanSession().package;
+  cut.pop_back();
+  dir.write("cut.res", cut);
+
+  struct Case {
+    int expectedStatus;
+    std::string expectedSummary;
+    std::vector<std::string> packages;
+  };
+  const Case cases[] = {
+      {0, "2 packages: 2 clean, 0 flagged, 0 mismatched, 0 malformed, 0 ambiguous", {"clean.res", "clean.res"}},
+      {1, "2 packages: 1 clean, 1 flagged, 0 mismatched, 0 malformed, 0 ambiguous", {"clean.res", "tampered.res"}},
+      {2,
+       "3 packages: 1 clean, 1 flagged, 0 mismatched, 1 malformed, 0 ambiguous",
+       {"clean.res", "cut.res", "tampered.res"}},
+      {2, "2 packages: 1 clean, 0 flagged, 0 mismatched, 1 malformed, 0 ambiguous", {"cut.res", "clean.res"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"package", "show"};
+    args.insert(args.end(), c.packages.begin(), c.packages.end());
+    auto run = runRdTool(args);
+    EXPECT_EQ(c.expectedStatus, run.status) << c.expectedSummary;
+    EXPECT_NE(std::string::npos, run.out.find("\n" + c.expectedSummary + "\n")) << run.out;
+    args.push_back("--json");
+    auto json = runRdTool(args);
+    EXPECT_EQ(c.expectedStatus, json.status);
+    EXPECT_EQ(c.expectedStatus, Json::parse(json.out)["summary"]["exitStatus"]);
+    EXPECT_EQ(c.packages.size(), Json::parse(json.out)["packages"].size());
+  }
+
+  auto table = runRdTool({"package", "show", "clean.res", "tampered.res", "cut.res"});
+  // One row per package, in the order given, with its facts and outcome.
+  auto row = [&](const std::string& file) {
+    auto at = table.out.find("\n" + file + " ");
+    return at == std::string::npos ? std::string() : table.out.substr(at + 1, table.out.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_EQ(
+      "clean.res         7 G   race           3 abc OVAL                20   120    0 driver 0         0xC4 clean",
+      row("clean.res"));
+  EXPECT_EQ(
+      "tampered.res      7 G   race           3 abc OVAL                20   120    1 driver 0         0xC4 flagged",
+      row("tampered.res"));
+  EXPECT_NE(std::string::npos, row("cut.res").find("malformed")) << table.out;
+  EXPECT_NE(std::string::npos, table.out.find("\ncut.res: no race CFG length leaves a well-formed trailer"))
+      << table.out;
+}
+
+// --event: the package judged against the event config file it was run for.
+struct JudgeCase {
+  std::vector<std::string> expectedMismatches;
+  std::size_t offset;  // the race CFG byte the "game" changes during the session
+  std::uint8_t value;
+};
+
+TEST(RdPackageShowEvent, NamesEveryPatchedRaceCfgByteThatTheGameChanged) {
+  const JudgeCase cases[] = {
+      {{"race CFG byte 4 (racePercent) is 0x64, the event sets 0x32"}, 4, 100},
+      {{"race CFG byte 53 (windDirection) is 0x00, the event sets 0x40"}, 53, 0},
+      {{"race CFG byte 52 (windSpeed) is 0x00, the event sets 0x96"}, 52, 0},
+      {{"race CFG byte 45 (temperature) is 0x58, the event sets 0x57"}, 45, 0x58},
+      {{"race CFG byte 14 (fieldListName) is 0x78, the event sets 0x00"}, 14, 'x'},
+      {{"race CFG byte 12 (fieldListName) is 0x47, the event sets 0x67"}, 12, 'G'},
+      {{"race CFG byte 0 (cfgValueAt0) is 0x00, the event sets 0x11"}, 0, 0},
+      {{"race CFG byte 40 (cfgValueAt37) is 0x00, the event sets 0x66"}, 40, 0},
+      {{}, 15, 0xEE},  // after the field list name's zero: no step writes it
+      {{}, 41, 0xEE},
+      {{}, 56, 0xEE},
+      {{}, 119, 0xEE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Session s = playSession([&](const TempDir& dir) { overwriteBytes(dir, "race.cfg", c.offset, {c.value}); });
+    TempDir dir;
+    dir.write("abcr07g5.res", s.package);
+    dir.write("cfg.dat", s.eventConfig);
+    auto run = runRdTool({"package", "show", "abcr07g5.res", "--event", "cfg.dat", "--json"});
+    Json report = Json::parse(run.out);
+    const Json& p = report["packages"][0];
+    EXPECT_EQ(c.expectedMismatches, p["mismatches"].get<std::vector<std::string>>());
+    EXPECT_EQ(c.expectedMismatches.empty() ? 0 : 1, run.status);
+    EXPECT_EQ(c.expectedMismatches.empty() ? "clean" : "mismatched", p["outcome"]);
+    auto text = runRdTool({"package", "show", "abcr07g5.res", "--event", "cfg.dat"});
+    for (const auto& m : c.expectedMismatches) EXPECT_NE(std::string::npos, text.out.find("    " + m + "\n"));
+  }
+}
+
+TEST(RdPackageShowEvent, ComparesTheTrackWithoutCaseAndTheCarCount) {
+  struct Case {
+    std::vector<std::string> expectedMismatches;
+    std::function<void(fmt::EventConfig&)> change;
+  };
+  const Case cases[] = {
+      {{}, [](fmt::EventConfig&) {}},
+      {{}, [](fmt::EventConfig& e) { e.trackName = "oval"; }},  // the head carries it upper-cased
+      {{"track name is \"OVAL\", the event's is \"DAYTONA\""}, [](fmt::EventConfig& e) { e.trackName = "DAYTONA"; }},
+      {{"car count is 3, the event has 4"},
+       [](fmt::EventConfig& e) {
+         e.carCount = 4;
+         e.mandated.push_back({});
+       }},
+      {{"race CFG byte 5 (racePercent) is 0x00, the event sets 0x01"},
+       [](fmt::EventConfig& e) { e.raceSettings.setU32At(RaceSettings::racePercentAt, 50 + 256); }},
+  };
+  const Session& s = cleanSession();
+  for (const auto& c : cases) {
+    TempDir dir;
+    fmt::EventConfig event = GameDir::sampleEvent();
+    c.change(event);
+    dir.write("abcr07g5.res", s.package);
+    dir.write("other.dat", fmt::encode(event));
+    auto run = runRdTool({"package", "show", "abcr07g5.res", "--event", "other.dat", "--json"});
+    EXPECT_EQ(c.expectedMismatches, Json::parse(run.out)["packages"][0]["mismatches"].get<std::vector<std::string>>());
+    EXPECT_EQ(c.expectedMismatches.empty() ? 0 : 1, run.status);
+  }
+}
+
+TEST(RdPackageShowEvent, AFlaggedPackageStaysFlaggedAndAMalformedOneWins) {
+  TempDir dir;
+  fmt::EventConfig daytona = GameDir::sampleEvent();
+  daytona.trackName = "DAYTONA";
+  dir.write("daytona.dat", fmt::encode(daytona));
+  dir.write("tampered.res", tamperedSession().package);
+  dir.write("cut.res", Bytes(cleanSession().package.begin(), cleanSession().package.begin() + 20));
+  auto flagged = runRdTool({"package", "show", "tampered.res", "--event", "daytona.dat", "--json"});
+  EXPECT_EQ(1, flagged.status);
+  EXPECT_EQ("flagged", Json::parse(flagged.out)["packages"][0]["outcome"]);
+  EXPECT_EQ(1u, Json::parse(flagged.out)["packages"][0]["mismatches"].size());
+  EXPECT_EQ(2, runRdTool({"package", "show", "tampered.res", "cut.res", "--event", "daytona.dat"}).status);
+}
+
+TEST(RdPackageShowEvent, AnEventThatCannotBeReadIsRefused) {
+  TempDir dir;
+  dir.write("abcr07g5.res", cleanSession().package);
+  Bytes cfg = cleanSession().eventConfig;
+  dir.write("short.dat", Bytes(cfg.begin(), cfg.end() - 1));
+  for (const char* event : {"missing.dat", "short.dat"}) {
+    auto run = runRdTool({"package", "show", "abcr07g5.res", "--event", event});
+    EXPECT_EQ(2, run.status) << event;
+    EXPECT_NE(std::string::npos, run.err.find(std::string("'") + event + "'")) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+}  // namespace
+}  // namespace gridlog::testing

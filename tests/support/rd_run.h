@@ -1,0 +1,39 @@
+// Running gridlog-rd in-process, as the shell would, and a driver's whole session beside it:
+// the Race Directors' tool is tested on the files that the real tool reads and writes.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/session_driver.h"
+#include "platform/run_end.h"
+#include "rd/rd_commands.h"
+#include "support/test_host.h"
+
+namespace gridlog::testing {
+
+struct RdRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+inline RdRun runRdTool(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = rd::runRd(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// One driver's session, whichever way it ends; the exit status.
+inline int runDriverSession(TestHost& t) {
+  SessionState state = stateForArguments({"gridlog"});
+  try {
+    return runSession(t.host, state);
+  } catch (const RunEnd& end) {
+    return end.status;
+  }
+}
+
+}  // namespace gridlog::testing
