@@ -3,15 +3,23 @@
 #include "platform/launch.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/run_end.h"
+#include "platform/signals.h"
+#include "platform/signals_posix.h"
 #include "results/briefing.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -292,6 +300,55 @@ TEST(PosixLauncher, WhatBecomesOfTheGameIsNotLookedAt) {
   }
   EXPECT_TRUE(readProbeReport(dir).ran);
   EXPECT_FALSE(dir.exists("ran.out"));
+}
+
+// A hang-up or SIGTERM while the game runs goes on to the game; the tool waits for the game's
+// end and only then unwinds the run, which puts the game files back.
+TEST(PosixLauncher, HangUpOrTermWhileTheGameRunsIsPassedOnAndTheRunUnwindsAfterwards) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    installProbe(dir, "game.exe");
+    SignalDispositions saved({SIGINT, SIGTERM, SIGHUP}, SIG_DFL);
+    signals::install();
+    signals::resetForTests();
+
+    // The signal goes to the thread that waits for the game, as a terminal's hang-up would
+    // reach the single-threaded tool.
+    pthread_t waiting = ::pthread_self();
+    std::string ready = dir.path() + "/ready";
+    std::thread hangUp([&] {
+      for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ::pthread_kill(waiting, sig);
+    });
+    TestHost t;
+    PosixLauncher launcher;
+    Host host{t.console, t.sleeper, t.hostQuery, launcher};
+    SessionState state;
+    state.arguments = {"gridlog"};
+    state.parameters.exeName = "game.exe";
+    state.parameters.runParameters = "wait";
+    std::optional<RunEnd> end;
+    try {
+      launchGame(host, state);
+    } catch (const RunEnd& e) {
+      end = e;
+    }
+    hangUp.join();
+    signals::resetForTests();
+    // Empty the wake-up pipe, so that no later wait in this process wakes for this signal.
+    char drain[64];
+    while (::read(signals::wakeFd(), drain, sizeof drain) > 0) {
+    }
+
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(RunEnd::Cause::interrupted, end->cause);
+    EXPECT_EQ(sig, end->signal);
+    auto received = dir.read("signal.out");
+    EXPECT_EQ(std::to_string(sig) + "\n", std::string(received.begin(), received.end()));
+  }
 }
 
 }  // namespace

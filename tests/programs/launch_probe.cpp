@@ -2,13 +2,36 @@
 // the signals it starts with ignored or blocked, and the signals its parent (the tool) ignores
 // while it runs. It writes the report to "probe.out" in the current directory, which is the
 // game directory the tool runs in, and ends with status 3, which the tool must not look at.
+//
+// Started with the argument "wait", it then writes "ready" and stays until SIGTERM or SIGHUP
+// reaches it (at most five seconds), and writes the signal's number to "signal.out": a game
+// that the tool must pass a hang-up on to.
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <string>
 
 namespace {
+
+volatile std::sig_atomic_t received = 0;
+
+extern "C" void recordSignal(int sig) { received = sig; }
+
+void waitForSignal() {
+  struct sigaction action {};
+  action.sa_handler = recordSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
+  std::ofstream("ready") << "ready\n";
+  for (int i = 0; i < 500 && received == 0; ++i) {
+    struct timespec tick {0, 10 * 1000 * 1000};
+    ::nanosleep(&tick, nullptr);
+  }
+  std::ofstream("signal.out") << received << '\n';
+}
 
 // The value of one line of a /proc status file ("SigIgn:\t0000000000000002").
 std::string statusField(const std::string& statusPath, const std::string& field) {
@@ -43,5 +66,7 @@ int main(int argc, char** argv) {
   out << "SIGQUIT=" << disposition(SIGQUIT) << '\n';
   out << "parentSigIgn="
       << statusField("/proc/" + std::to_string(::getppid()) + "/status", "SigIgn") << '\n';
+  out.close();
+  if (argc > 1 && std::string(argv[1]) == "wait") waitForSignal();
   return 3;
 }
