@@ -78,7 +78,7 @@ class File {
 std::optional<std::vector<std::string>> readTextLines(std::string_view dosName);
 bool writeTextLines(std::string_view dosName, const std::vector<std::string>& lines);
 
-// Reads the whole of an open file from its start; nothing on an error.
+// Reads the whole of the named file; nothing on an error.
 std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName);
 
 }  // namespace gridlog::files
