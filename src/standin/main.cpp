@@ -15,9 +15,13 @@
 //            as a driver who tampers with his setup would; the car check must catch it
 //   -s NAME  scripted: save the results as NAME without asking
 //   -n       scripted: save nothing (the run then has no results file)
+//   -r       leave the terminal with echo and line editing off when it ends, as a game (or an
+//            emulator drawing in the terminal) that ended badly would; the tool must put its
+//            terminal mode back
 // Without -s or -n it asks "Save results as: " and reads a line; an empty line saves nothing.
 // It always ends with status 0: the tool does not look at the game's status.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -35,9 +39,10 @@ struct Options {
   int tamperCar = 0;  // 1-based; 0: no change
   enum class Save { ask, scripted, nothing } save = Save::ask;
   std::string saveName;
+  bool leaveTerminalAltered = false;
 };
 
-constexpr const char* usage = "usage: game.exe [-c CFG] [-t TRACK] [-x N] [-s NAME | -n]\n";
+constexpr const char* usage = "usage: game.exe [-c CFG] [-t TRACK] [-x N] [-s NAME | -n] [-r]\n";
 
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
@@ -46,6 +51,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     bool hasValue = i + 1 < argc;
     if (option == "-n") {
       options.save = Options::Save::nothing;
+    } else if (option == "-r") {
+      options.leaveTerminalAltered = true;
     } else if (option == "-c" && hasValue) {
       options.cfgName = argv[++i];
     } else if (option == "-t" && hasValue) {
@@ -141,13 +148,20 @@ int main(int argc, char** argv) {
   }
   if (name.empty()) {
     std::printf("No results saved\n");
-    return 0;
-  }
-  std::string savedAs;
-  if (saveResults(name, resultsTable(field, cfg), savedAs)) {
-    std::printf("Results saved as %s\n", savedAs.c_str());
   } else {
-    std::printf("Results could not be saved as %s\n", savedAs.c_str());
+    std::string savedAs;
+    if (saveResults(name, resultsTable(field, cfg), savedAs)) {
+      std::printf("Results saved as %s\n", savedAs.c_str());
+    } else {
+      std::printf("Results could not be saved as %s\n", savedAs.c_str());
+    }
+  }
+
+  if (options->leaveTerminalAltered) {
+    std::fflush(stdout);
+    // Through the host's stty, so the stand-in itself needs nothing beyond the standard
+    // library; the outcome does not matter to the game.
+    if (std::system("stty -echo -icanon 2>/dev/null") != 0) std::printf("The terminal was left as it was\n");
   }
   return 0;
 }

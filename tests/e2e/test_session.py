@@ -54,12 +54,12 @@ def check_briefing(s, results_name):
     return shown_at
 
 
-def check_game_saw_the_event(s):
+def check_game_saw_the_event(s, track_shown_as="OVAL"):
     """The stand-in's account of the game files: the patched race CFG, the event's track text
     (LAPS 200, not the game's own LAPS 500) and the field of the event's field list."""
     s.expect("NASCAR 2 (GRIDLOG stand-in)\n")
     s.expect("Race CFG race.cfg: field list gn, 50 percent race, temperature 855, wind 150 from 64\n")
-    s.expect("Track OVAL: LAPS 200\n")
+    s.expect("Track %s: LAPS 200\n" % track_shown_as)
     s.expect("Field gn.lst: car0.car car1.car car2.car\n")
 
 
@@ -135,19 +135,23 @@ def tampering_run(ctx):
 
 def nothing_saved(ctx):
     """The game is told by the typed run parameters to save nothing: the missing-results
-    message, everything put back, exit status 1, and no package."""
+    message, everything put back, exit status 1, and no package. The run parameters reach the
+    game as four arguments: -n, -r (the game leaves the terminal without echo and line editing,
+    which the tool must put back) and the track, named in lower case."""
     g = ctx.game_dir()
     g.write()
     before = g.snapshot()
     s = ctx.spawn()
 
-    type_new_driver(s, ("game.exe", "-n"), division_and_session="Lq")
+    mode_at_start = s.stty()
+    type_new_driver(s, ("game.exe", "-n -r -t oval"), division_and_session="Lq")
     check_briefing(s, "abcq07l5.stn")
-    check_game_saw_the_event(s)
+    check_game_saw_the_event(s, track_shown_as="oval")
     s.expect("No results saved\n")
     s.expect(missing_results("abcq07l5.stn"))
     check_equal((1, None), s.wait_for_end(), "exit status and signal")
     check("Everything went ok" not in s.transcript.decode("latin-1"), "no closing message")
+    check_equal(mode_at_start, s.stty(), "the terminal mode after the run")
     check_tree_back(g, before, [])
 
 
