@@ -1,6 +1,8 @@
 // The launch of the game on POSIX: posix_spawn without a PATH search, default signal
 // dispositions in the child, and a wait that passes SIGTERM and SIGHUP on to the game.
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/launch.h"
+#include "platform/signals.h"
 #include "platform/signals_posix.h"
 #include "platform/terminal_posix.h"
 
@@ -39,6 +42,36 @@ class IgnoreKeyboardSignals {
   struct sigaction savedInt_ {};
   struct sigaction savedQuit_ {};
 };
+
+void passOnNewSignals(pid_t child, int& seen) {
+  if (signals::arrivals() == seen) return;
+  seen = signals::arrivals();
+  int sig = signals::latest();
+  if (sig == SIGTERM || sig == SIGHUP) ::kill(child, sig);
+}
+
+// Waits until the game has ended, passing SIGTERM and SIGHUP on to it. The wait watches the
+// game (a pidfd) and the signal self-pipe together, so a signal that arrives between the check
+// and the wait still wakes it and is passed on.
+void waitForGame(pid_t child, int seen) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (pidfd >= 0) {
+    for (;;) {
+      passOnNewSignals(child, seen);
+      pollfd fds[2] = {{pidfd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
+      int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+      if (n < 0 && errno != EINTR) break;
+      if (n > 0 && (fds[1].revents & POLLIN) != 0) signals::drainWake();
+      if (n > 0 && fds[0].revents != 0) break;
+    }
+    ::close(pidfd);
+  }
+  int status = 0;
+  for (;;) {
+    passOnNewSignals(child, seen);
+    if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) break;
+  }
+}
 
 }  // namespace
 
@@ -72,17 +105,7 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
   pid_t child = 0;
   int rc = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
-  if (rc == 0) {
-    int status = 0;
-    for (;;) {
-      if (signals::arrivals() != seen) {
-        seen = signals::arrivals();
-        int sig = signals::latest();
-        if (sig == SIGTERM || sig == SIGHUP) ::kill(child, sig);
-      }
-      if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) break;
-    }
-  }
+  if (rc == 0) waitForGame(child, seen);
   // A game, or an emulator drawing in the terminal, may leave the terminal altered.
   terminal::restoreMode();
   terminal::discardPendingInput();

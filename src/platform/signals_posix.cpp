@@ -72,6 +72,13 @@ void reraise(int sig) {
   ::_exit(128 + sig);
 }
 
+void drainWake() {
+  if (pipeRead < 0) return;
+  char bytes[64];
+  while (::read(pipeRead, bytes, sizeof bytes) > 0) {
+  }
+}
+
 void resetForTests() {
   firstSignal = 0;
   lastSignal = 0;

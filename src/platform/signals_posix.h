@@ -7,6 +7,9 @@ namespace gridlog::signals {
 // How many signals have arrived so far, and the latest of them.
 int arrivals();
 int latest();
+// Empties the self-pipe (the record itself stays), so that a wait that must go on after a
+// signal, as the wait for the game does, does not wake at once again.
+void drainWake();
 // Forgets every recorded signal (in-process tests only).
 void resetForTests();
 
