@@ -1,0 +1,64 @@
+// The event config file through the whole intake, in the sample game directory: the check,
+// the reader, the track text, the race CFG patch, the field list and the car files, then the
+// restore. Whatever the file holds, the directory must afterwards be byte for byte as the
+// driver left it: every refusal comes before the first change, and every change is put back.
+#include "cars/car_files.h"
+#include "cars/field_list.h"
+#include "cars/restore.h"
+#include "event/event_check.h"
+#include "event/event_config.h"
+#include "event/race_cfg.h"
+#include "event/track_text.h"
+#include "fuzz_targets.h"
+#include "platform/heap_block.h"
+#include "platform/run_end.h"
+#include "fixture/fuzz_host.h"
+#include "fixture/sample_game.h"
+
+namespace gridlog::fuzz::event_intake {
+namespace {
+
+const ScratchDir& gameDir() {
+  static const ScratchDir dir;
+  static const bool laid = (laySampleGame(dir), true);
+  (void)laid;
+  return dir;
+}
+
+void runIntake(Host& host, SessionState& state) {
+  try {
+    checkEventIntake(host, state);
+    openEventConfig(host, state);
+    installTrackText(host, state);
+    readMandatedValues(host, state);
+    readRaceSettings(host, state);
+    patchRaceCfg(host, state);
+    readFieldList(host, state);
+    prepareCarFiles(state);
+  } catch (const RunEnd&) {
+    // The early ends of the intake: the session driver puts back what was changed.
+  }
+  state.eventConfigHandle.reset();
+  restoreGameFiles(host, state, true);
+}
+
+}  // namespace
+
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
+  const ScratchDir& dir = gameDir();
+  dir.write("cfg.dat", std::vector<std::uint8_t>(data, data + size));
+  const Tree before = dir.snapshot();
+  FuzzHost fuzzHost;
+  {
+    ScratchDir::Inside inside(dir);
+    SessionState state = sampleSession();
+    runIntake(fuzzHost.host, state);
+    if (state.filesNotPutBack != 0) brokenPromise("a game file was not put back:" + fuzzHost.console.written, size);
+  }
+  if (HeapBlock::liveCount() != 0) brokenPromise("a heap block outlived its step", size);
+  std::string difference = treeDifference(before, dir.snapshot());
+  if (!difference.empty()) brokenPromise("the game directory changed:\n" + difference + fuzzHost.console.written, size);
+  return 0;
+}
+
+}  // namespace gridlog::fuzz::event_intake

@@ -1,0 +1,57 @@
+// The parameters file as the offer reads and shows it (the driver answers yes to both
+// questions). Line k fills field k, cut to its capacity; nothing lets a field hold more, and
+// what the tool would save reads back as the same six values.
+#include "driver/parameters_file.h"
+#include "fuzz_targets.h"
+#include "platform/files.h"
+#include "fixture/fuzz_host.h"
+#include "fixture/sample_game.h"
+
+namespace gridlog::fuzz::parameters_file {
+namespace {
+
+const ScratchDir& workDir() {
+  static const ScratchDir dir;
+  return dir;
+}
+
+template <std::size_t N>
+void expectCut(const FixedText<N>& field, const std::vector<std::string>& lines, std::size_t k, std::size_t size) {
+  std::string_view line = k < lines.size() ? std::string_view(lines[k]) : std::string_view();
+  line = line.substr(0, line.find('\0'));
+  if (field.view() != line.substr(0, FixedText<N>::capacity)) brokenPromise("a field is not its line, cut", size);
+}
+
+}  // namespace
+
+int fuzzOne(const std::uint8_t* data, std::size_t size) {
+  const ScratchDir& dir = workDir();
+  dir.write(parametersFileName, std::vector<std::uint8_t>(data, data + size));
+  ScratchDir::Inside inside(dir);
+
+  auto lines = files::readTextLines(parametersFileName);
+  if (!lines) brokenPromise("a parameters file that exists could not be read", size);
+  Parameters p;
+  fillParameters(p, *lines);
+  expectCut(p.exeName, *lines, 0, size);
+  expectCut(p.runParameters, *lines, 1, size);
+  expectCut(p.initials, *lines, 2, size);
+  expectCut(p.tracksDir, *lines, 3, size);
+  expectCut(p.carsDir, *lines, 4, size);
+  expectCut(p.cfgName, *lines, 5, size);
+
+  if (!files::writeTextLines(parametersFileName, parameterLines(p))) brokenPromise("the save failed", size);
+  auto again = files::readTextLines(parametersFileName);
+  Parameters q;
+  if (again) fillParameters(q, *again);
+  if (!again || parameterLines(q) != parameterLines(p)) brokenPromise("the saved file reads back otherwise", size);
+
+  dir.write(parametersFileName, std::vector<std::uint8_t>(data, data + size));
+  FuzzHost fuzzHost('y');
+  SessionState state;
+  offerParametersFile(fuzzHost.host, state);
+  if (state.parameters.tracksDir.view() != upperAscii(p.tracksDir.view())) brokenPromise("the offer read otherwise", size);
+  return 0;
+}
+
+}  // namespace gridlog::fuzz::parameters_file
