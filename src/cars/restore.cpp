@@ -35,6 +35,15 @@ void restoreFromBackup(Host& host, SessionState& state, const std::string& path,
                                                                   : "its backup could not be renamed back");
 }
 
+// A car's old setup values exist nowhere but in the run's memory (car files are never copied,
+// unlike the track text and the race CFG file, whose originals wait under their backup names),
+// so a failed put-back is tried once more before the file is given up and named.
+bool writeBackSetupValues(const std::string& path, const SetupValues& values) {
+  auto file = files::File::openReadWrite(path);
+  bool written = file && writeSetupValues(*file, values);
+  return file && file->close() && written;
+}
+
 }  // namespace
 
 void restoreGameFiles(Host& host, SessionState& state, bool withCars) {
@@ -56,9 +65,8 @@ void restoreGameFiles(Host& host, SessionState& state, bool withCars) {
     if (!changes.carPrepared[car]) continue;
     changes.carPrepared[car] = false;
     std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
-    auto file = files::File::openReadWrite(path);
-    bool written = file && writeSetupValues(*file, state.foundCars[car].setupValues);
-    if (!(file && file->close() && written)) {
+    const SetupValues& found = state.foundCars[car].setupValues;
+    if (!writeBackSetupValues(path, found) && !writeBackSetupValues(path, found)) {
       reportNotPutBack(host, state, path, "its setup values could not be written back");
     }
   }
