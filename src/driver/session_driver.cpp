@@ -1,5 +1,7 @@
 #include "driver/session_driver.h"
 
+#include <csignal>
+
 #include "cars/car_files.h"
 #include "cars/field_list.h"
 #include "cars/restore.h"
@@ -10,6 +12,7 @@
 #include "event/event_config.h"
 #include "event/race_cfg.h"
 #include "event/track_text.h"
+#include "platform/files.h"
 #include "platform/format_text.h"
 #include "platform/run_end.h"
 #include "results/briefing.h"
@@ -28,9 +31,9 @@ constexpr std::uint16_t windowsQuery = 0x160A;
 
 const char* signalName(int sig) {
   switch (sig) {
-    case 1: return "SIGHUP";
-    case 2: return "SIGINT";
-    case 15: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
     default: return "a signal";
   }
 }
@@ -96,24 +99,35 @@ int runSession(Host& host, SessionState& state) {
     askDivision(host, state);
     askSession(host, state);
 
-    checkEventIntake(host, state);
-    openEventConfig(host, state);
-    installTrackText(host, state);
-    readMandatedValues(host, state);
-    readRaceSettings(host, state);
-    patchRaceCfg(host, state);
+    {
+      // From the event intake to the prepared cars only the tool works in the game directory,
+      // so a directory is listed once (a field of 40 cars named in capitals is not listed 40
+      // times). The listings go before the briefing: the game changes the directory.
+      files::ListingCache listings;
+      checkEventIntake(host, state);
+      openEventConfig(host, state);
+      installTrackText(host, state);
+      readMandatedValues(host, state);
+      readRaceSettings(host, state);
+      patchRaceCfg(host, state);
 
-    readFieldList(host, state);
-    prepareCarFiles(state);
+      readFieldList(host, state);
+      prepareCarFiles(state);
+    }
 
     showBriefing(host, state);
     makeResultsFileName(state);
     announceSession(host, state);
     launchGame(host, state);
 
-    startResultsPackage(host, state);
-    verifyCarFiles(state);
-    finishResultsPackage(host, state);
+    {
+      // After the game has ended, the directory is listed afresh, once, for the package, the
+      // car check and the restore.
+      files::ListingCache listings;
+      startResultsPackage(host, state);
+      verifyCarFiles(state);
+      finishResultsPackage(host, state);
+    }
   } catch (RunEnd& end) {
     finishEarlyEnd(host, state, end);
     throw;
