@@ -86,6 +86,57 @@ TEST(Files, ListingsAreReadAfreshForEveryLookup) {
   EXPECT_TRUE(files::exists("abcr07g5.stn"));
 }
 
+TEST(Files, AKeptListingFollowsTheToolsOwnChanges) {
+  TempDir dir;
+  dir.write("CARS/CAR01.CAR", std::string("car 1"));
+  dir.write("RACE.CFG", std::string("cfg"));
+  files::ListingCache listings;
+  EXPECT_EQ("CARS/CAR01.CAR", files::resolveDosPath("cars\\car01.car"));
+  // Created, renamed and deleted by the tool while the listings are kept: every lookup sees it.
+  auto created = files::File::create("CARS\\Car02.car");
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(created->close());
+  EXPECT_EQ("CARS/Car02.car", files::resolveDosPath("cars\\car02.car"));
+  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("cars\\car01.car", "cars\\car01.bak"));
+  EXPECT_EQ("CARS/car01.car", files::resolveDosPath("cars\\car01.car"));
+  EXPECT_EQ("CARS/car01.bak", files::resolveDosPath("CARS\\CAR01.BAK"));
+  EXPECT_TRUE(files::File::openReadWrite("CARS\\CAR01.BAK"));
+  EXPECT_FALSE(files::File::openReadWrite("cars\\car01.car"));
+  EXPECT_TRUE(files::removeFile("cars\\car02.car"));
+  EXPECT_FALSE(files::exists("CARS\\CAR02.CAR"));
+  // The same directory spelled another way shares the listing and its changes.
+  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("race.cfg", "./Race.bak"));
+  EXPECT_EQ("Race.bak", files::resolveDosPath("RACE.BAK"));
+  EXPECT_EQ("./Race.bak", files::resolveDosPath(".\\race.bak"));
+  EXPECT_FALSE(files::exists("race.cfg"));
+}
+
+TEST(Files, KeptListingsEndWithTheirScope) {
+  TempDir dir;
+  dir.makeDir("CARS");
+  {
+    files::ListingCache listings;
+    EXPECT_FALSE(files::exists("cars\\car01.car"));
+  }
+  // The game saves a file between the tool's phases: a lookup after the phase sees it.
+  dir.write("CARS/CAR01.CAR", std::string("car 1"));
+  files::ListingCache nextPhase;
+  EXPECT_TRUE(files::exists("cars\\car01.car"));
+  EXPECT_TRUE(files::File::openReadWrite("cars\\car01.car"));
+}
+
+TEST(Files, TheLengthFollowsWhatTheFileWrites) {
+  TempDir dir;
+  dir.write("race.cfg", std::string("12345"));
+  auto file = files::File::openReadWrite("RACE.CFG");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::optional<std::uint64_t>(5), file->length());
+  ASSERT_TRUE(file->seek(5));
+  const std::vector<std::uint8_t> more = {'6', '7'};
+  ASSERT_TRUE(file->write(more));
+  EXPECT_EQ(std::optional<std::uint64_t>(7), file->length());
+}
+
 TEST(Files, CreatedFilesTakeTheNameAsGivenInsideExistingDirectories) {
   TempDir dir;
   layOutMixedCaseTree(dir);

@@ -30,6 +30,18 @@ inline std::string joinDosPath(std::string_view directory, std::string_view name
   return path;
 }
 
+// While one exists, a directory that the name lookup must list is listed once and its listing
+// kept until the tool itself creates, renames or deletes a file (or the last one ends). Only for
+// a phase of the tool's own work: never across the game's run or a wait for the driver, when
+// the game or the driver may change the directories under it. Scopes may nest.
+class ListingCache {
+ public:
+  ListingCache();
+  ~ListingCache();
+  ListingCache(const ListingCache&) = delete;
+  ListingCache& operator=(const ListingCache&) = delete;
+};
+
 // True for an existing file or directory.
 bool exists(std::string_view dosName);
 bool isDirectory(std::string_view dosName);
@@ -69,8 +81,11 @@ class File {
   bool close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  File(int fd, std::optional<std::uint64_t> length) : fd_(fd), lengthAtOpen_(length) {}
   int fd_ = -1;
+  // The length that the open's own check saw, until this file is written: the steps ask for
+  // the length right after opening (each car file of a field of 40, the race CFG file).
+  std::optional<std::uint64_t> lengthAtOpen_;
 };
 
 // Text mode, used for the parameters file only: lines are read accepting CR LF or a bare LF,
