@@ -14,12 +14,10 @@ SetupValues setupValuesFrom(std::span<const std::uint8_t, 32> bytes) {
 
 bool writeSetupValues(files::File& file, const SetupValues& values) {
   if (!file.seek(game::carSetupValuesOffset)) return false;
-  for (auto v : values) {
-    std::array<std::uint8_t, 4> bytes{};
-    storeLe32(bytes.data(), v);
-    if (!file.write(bytes)) return false;
-  }
-  return true;
+  // The eight values in one write: a field of 40 cars is written twice per session.
+  std::array<std::uint8_t, game::carSetupValuesSize> bytes{};
+  for (std::size_t k = 0; k < values.size(); ++k) storeLe32(bytes.data() + 4 * k, values[k]);
+  return file.write(bytes);
 }
 
 void prepareCarFiles(SessionState& state) {
