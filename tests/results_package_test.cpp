@@ -180,6 +180,13 @@ TEST(ResultsPackageFormat, PossibleRaceCfgLengths) {
          p.head = exampleHead();
          return p;
        }},
+      {{65000}, "the longest race CFG copy the game has, with the longest text a trailer holds",
+       [] {
+         Package p = examplePackage();
+         p.raceCfg.assign(65000, 0x2A);  // scrambled, every byte reads 00
+         p.trailer.firstText.assign(255, 'x');
+         return p;
+       }},
       {{115, 120}, "race CFG ending in what reads as a trailer start",
        [] {
          Package p = examplePackage();

@@ -1,5 +1,7 @@
 #include "results/results_package.h"
 
+#include <limits>
+
 #include "event/scramble.h"
 
 namespace gridlog::package_format {
@@ -18,6 +20,8 @@ Bytes encodeHead(const Head& head) {
 
 Bytes encodeTrailer(const Trailer& trailer) {
   Bytes out;
+  // Sized up front: one allocation, and g++ 12 at -O3 then sees no overlap in the insert below.
+  out.reserve(trailerFixedSize + trailer.firstText.size());
   out.push_back(trailer.verifyFlag);
   appendLe16(out, trailerMark);
   out.push_back(static_cast<std::uint8_t>(trailer.firstText.size()));
@@ -87,7 +91,11 @@ std::vector<std::size_t> possibleRaceCfgLengths(ByteSpan bytes) {
   if (!opening) return lengths;
   std::size_t cfgAt = opening->resultsAt + opening->resultsLength;
   if (bytes.size() < cfgAt + trailerFixedSize) return lengths;
-  for (std::size_t c = 0; cfgAt + c + trailerFixedSize <= bytes.size(); ++c) {
+  // L is one byte, so a trailer starts within the last 5 + 255 bytes: only those splits are
+  // tried, whatever the length of the race CFG copy before them.
+  constexpr std::size_t longestTrailer = trailerFixedSize + std::numeric_limits<std::uint8_t>::max();
+  std::size_t firstSplit = bytes.size() - cfgAt > longestTrailer ? bytes.size() - cfgAt - longestTrailer : 0;
+  for (std::size_t c = firstSplit; cfgAt + c + trailerFixedSize <= bytes.size(); ++c) {
     std::size_t at = cfgAt + c;
     // L is fixed by where the package ends; only splits whose L byte agrees can fit.
     if (bytes[at + 3] != bytes.size() - at - trailerFixedSize) continue;
