@@ -1,7 +1,6 @@
 #include "rd/file_bytes.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace gridlog::rd {
 
@@ -10,7 +9,20 @@ std::optional<Bytes> readFileBytes(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read straight into the bytes, not byte by byte: a Race Director checks a whole event's
+  // packages (about 100 KB each) in one go. The file's size is only a first guess (one byte more,
+  // so that the end shows in the first read); what arrives counts.
+  constexpr std::size_t piece = 65536;
+  auto expected = std::filesystem::file_size(path, ec);
+  Bytes bytes(ec ? piece : static_cast<std::size_t>(expected) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + piece);
+    in.read(reinterpret_cast<char*>(bytes.data() + got), static_cast<std::streamsize>(bytes.size() - got));
+    got += static_cast<std::size_t>(in.gcount());
+    if (!in) break;
+  }
+  bytes.resize(got);
   if (in.bad()) return std::nullopt;
   return bytes;
 }
