@@ -27,7 +27,9 @@ cp "$build/gridlog-standin" "$dir/game.exe"
 "$build/gridlog-rd" event make "$root/demo/event.json" -o "$dir/cfg.dat"
 echo "The demo game directory is $dir"
 echo "Race Directors: made cfg.dat for this event:"
-"$build/gridlog-rd" event show "$dir/cfg.dat" | head -12
+# sed, not head: it reads to the end, so gridlog-rd never writes into a closed pipe (which,
+# with pipefail, would end the demo here).
+"$build/gridlog-rd" event show "$dir/cfg.dat" | sed -n 1,12p
 echo
 read -r -p "Press Enter to start gridlog as the driver... " _ || true
 

@@ -1,0 +1,95 @@
+"""End-to-end: the demo command (demo/run.sh) as a newcomer runs it, answered on a pseudo-terminal.
+
+The demo lays the demo league's game directory out in a temporary directory (here inside the
+case's own directory, through TMPDIR), makes cfg.dat with gridlog-rd, waits for Enter, runs
+gridlog there and the stand-in game after it, and ends with the Race Directors' report of the
+package. The case types what the demo's own text tells a person to type, and checks that the
+run ends with status 0, that the report finds the package clean and as the event sets it, and
+that the demo's game files are back byte for byte.
+
+Run with GRIDLOG_BUILD_DIR naming the build that holds gridlog, gridlog-rd and the stand-in;
+the case sets GRIDLOG_DEMO_NO_BUILD=1 itself, so the demo does not build.
+"""
+
+import glob
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True
+
+from harness import Session, check, check_equal, check_tree_back, run_cases, tree_snapshot  # noqa: E402
+
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+DEMO_COMMAND = os.path.join(SOURCE_ROOT, "demo", "run.sh")
+DEMO_GAME = os.path.join(SOURCE_ROOT, "demo", "game")
+# The demo's whole run: the briefing and announcement waits (8 seconds) and the reports.
+DEMO_TIMEOUT_S = 60
+
+
+class DemoDir:
+    """The game directory the demo laid out, for check_tree_back."""
+
+    def __init__(self, root):
+        self.root = root
+
+    def snapshot(self):
+        return tree_snapshot(self.root)
+
+
+def demo_session(ctx):
+    build_dir = os.environ.get("GRIDLOG_BUILD_DIR")
+    check(build_dir is not None, "GRIDLOG_BUILD_DIR names the build directory")
+    environment = dict(os.environ)
+    environment.update({"GRIDLOG_DEMO_NO_BUILD": "1", "GRIDLOG_BUILD_DIR": build_dir,
+                        "TMPDIR": ctx.directory})
+    s = Session("/bin/bash", [DEMO_COMMAND], cwd=ctx.directory, env=environment, timeout_s=DEMO_TIMEOUT_S)
+    ctx.sessions.append(s)
+
+    s.expect("Press Enter to start gridlog as the driver... ")
+    s.type_line("")
+    # No lapbook.ini in the demo's game directory: the manual entry.
+    s.expect("Please enter your Nascar2 exe filename e.g. nascar2.exe: ")
+    s.type_line("game.exe")
+    s.expect("Input parameters e.g. -h -f, (Enter when none): ")
+    s.type_line("")
+    s.expect("Please input your initials: ")
+    s.type_line("abc")
+    s.expect("Please input TRACKS directory (ie. TRACKS, ZEPHATR etc.): ")
+    s.type_line("TRACKS")
+    s.expect("Please input CARS directory (ie. CARS, ZEPHAC etc.): ")
+    s.type_line("CARS")
+    s.expect("Please input CFG file name (ie. race.cfg, ZEPHA.cfg): ")
+    s.type_line("RACE.CFG")
+    s.expect("\nOK ! Should I create/save parameters for future use (y/n)")
+    s.press("n")
+    s.expect("Please input Race number: ")
+    s.type_line("7")
+    s.expect("Select key (G-Grand National, L-Late Models): ")
+    s.press("G")
+    s.expect("Gather results for what session ? (q-Qual, r-Race): ")
+    s.press("r")
+    s.expect("Remember - your result filename MUST be: 'abcr07g5.stn' !!!!\n")
+    # The stand-in game, with no run parameters, asks the driver.
+    s.expect("Save results as: ")
+    s.type_line("abcr07g5.stn")
+    s.expect("\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors\n\nSee you !\n")
+    s.expect("gridlog ended with exit status 0\n")
+    s.expect("gridlog-rd ended with exit status 0\n")
+    check_equal((0, None), s.wait_for_end(), "the demo's exit status and signal")
+
+    report = s.transcript.decode("latin-1").split("gridlog ended with exit status 0", 1)[1]
+    check(re.search(r"abcr07g5\.res: clean\b", report), "the report finds the package clean")
+    check(re.search(r"car check +flag 0\b", report), "the report shows the car check's flag 0")
+    check(re.search(r"event +as the event sets it", report), "the report finds the event's settings")
+
+    demo_dirs = glob.glob(os.path.join(ctx.directory, "gridlog-demo-*"))
+    check_equal(1, len(demo_dirs), "demo game directories made")
+    # Every game file of the demo league is back as it came from demo/game.
+    game = DemoDir(demo_dirs[0])
+    check_tree_back(game, tree_snapshot(DEMO_GAME),
+                    ["game.exe", "cfg.dat", "ABCR07G5.STN", "abcr07g5.res"])
+
+
+if __name__ == "__main__":
+    run_cases({"demo_session": demo_session})
