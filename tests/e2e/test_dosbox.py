@@ -1,0 +1,113 @@
+"""End-to-end: a session whose game is a DOS program run under DOSBox, as the README's recipe
+sets it up.
+
+The sample game directory gets the recipe's wrapper dbox.exe and its DOS stand-in GAME.BAT
+(demo/dosbox/). gridlog is started as `gridlog dbox.exe abcr07g5.stn`, so the wrapper gets the
+announced name as its argument and hands it on to GAME.BAT inside DOSBox, which reads the
+patched track text and race CFG file and saves them, concatenated, as the results file; DOS
+writes its name upper-cased. DOSBox runs headless (SDL's dummy video and audio drivers) with
+a temporary HOME. Its exit status carries nothing, so the case checks the files: the results
+file, the package built from it, and every game file back byte for byte.
+
+Where dosbox is not installed or cannot start headless, the script ends with status 77,
+which CTest reports as a skipped test.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+
+from harness import (car_file, check, check_bytes, check_equal, check_tree_back,  # noqa: E402
+                     package_bytes, patched_race_cfg, run_cases, type_new_driver)
+
+SKIPPED = 77
+RECIPE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo", "dosbox")
+# DOSBox starts in well under a second; a loaded CI machine gets far more.
+DOSBOX_TIMEOUT_S = 120
+
+
+def headless_environment(home):
+    environment = dict(os.environ)
+    environment.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "HOME": home,
+                        "TMPDIR": home})
+    return environment
+
+
+def dosbox_runs_headless():
+    """Whether dosbox is there and can run a DOS command that writes a file, without a display.
+    Asked of dosbox directly, not through the wrapper: a wrapper that fails must fail the test."""
+    dosbox = shutil.which("dosbox")
+    if dosbox is None:
+        print("skipped: no dosbox on PATH")
+        return False
+    probe = tempfile.mkdtemp(prefix="e2e-dosbox-probe-")
+    try:
+        conf = os.path.join(probe, "probe.conf")
+        with open(conf, "w") as f:
+            f.write("[midi]\nmpu401=none\nmididevice=none\n[autoexec]\n")
+        drive = os.path.join(probe, "c")
+        os.mkdir(drive)
+        try:
+            subprocess.run([dosbox, "-conf", conf, "-c", 'mount c "%s"' % drive, "-c", "c:",
+                            "-c", "echo ok> PROBE.TXT", "-c", "exit"],
+                           env=headless_environment(probe), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=DOSBOX_TIMEOUT_S, check=False)
+        except (OSError, subprocess.TimeoutExpired) as fault:
+            print("skipped: dosbox did not run headless: %s" % fault)
+            return False
+        if not os.path.exists(os.path.join(drive, "PROBE.TXT")):
+            print("skipped: dosbox started headless but ran no DOS command")
+            return False
+        return True
+    finally:
+        shutil.rmtree(probe, ignore_errors=True)
+
+
+def install_recipe(g):
+    for name in ("dbox.exe", "GAME.BAT"):
+        shutil.copy(os.path.join(RECIPE_DIR, name), g.path(name))
+    os.chmod(g.path("dbox.exe"), 0o755)
+
+
+def session_under_dosbox(ctx):
+    g = ctx.game_dir(with_standin=False)
+    g.write()
+    install_recipe(g)
+    home = os.path.join(ctx.directory, "..", os.path.basename(ctx.directory) + "-home")
+    os.makedirs(home)
+    try:
+        before = g.snapshot()
+        s = ctx.spawn(["dbox.exe", "abcr07g5.stn"], env=headless_environment(home),
+                      timeout_s=DOSBOX_TIMEOUT_S)
+
+        type_new_driver(s, None, division_and_session="Gr")
+        s.expect("Remember - your result filename MUST be: 'abcr07g5.stn' !!!!\n")
+        s.expect("\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors"
+                 "\n\nSee you !\n")
+        check_equal((0, None), s.wait_for_end(), "exit status and signal")
+
+        # GAME.BAT saved what it read under DOS: the event's track text, then the race CFG file
+        # as the event's patch left it; DOS upper-cased the name.
+        check("abcr07g5.stn" not in os.listdir(g.root), "the results file has DOS's upper-case name")
+        results = g.read_file("ABCR07G5.STN")
+        check_bytes(g.track_text + patched_race_cfg(g.race_cfg, g.settings), results,
+                    "the results file that GAME.BAT wrote")
+        expected = package_bytes(race_number=7, division_key="G", session_kind=1,
+                                 car_count=len(g.car_names), initials="abc", track_name="OVAL",
+                                 results=results, race_cfg_after=patched_race_cfg(g.race_cfg, g.settings),
+                                 verify_flag=0, first_text=b"driver 0", byte_at_28=car_file(0)[28])
+        check_bytes(expected, g.read_file("abcr07g5.res"), "the results package")
+        check_tree_back(g, before, ["ABCR07G5.STN", "abcr07g5.res"])
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if not dosbox_runs_headless():
+        sys.exit(SKIPPED)
+    run_cases({"session_under_dosbox": session_under_dosbox})
