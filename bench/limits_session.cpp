@@ -1,0 +1,285 @@
+#include "limits_session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "driver/session_driver.h"
+#include "platform/byte_reader.h"
+#include "platform/run_end.h"
+#include "support/test_host.h"
+
+namespace gridlog::bench {
+namespace {
+
+const std::string resultsHostName = "ABCR07G5.STN";
+const std::string packageHostName = "abcr07g5.res";
+constexpr std::size_t carFileLength = 100;
+constexpr std::size_t packageFixedLength = 18;  // 18 + n + R + C + L, as results_package.h has it
+constexpr std::size_t packageOpeningFixedLength = 13;  // the head without the track name, and R
+constexpr std::size_t car0FirstTextLength = 8;            // "driver 0"
+
+std::vector<std::uint8_t> limitsTrackText() {
+  std::string text = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
+  while (text.size() < trackTextLength) text += "The track's notes, one line after the other.\r\n";
+  text.resize(trackTextLength);
+  return {text.begin(), text.end()};
+}
+
+std::string carName(int index, CarNames names) {
+  std::array<char, 16> name{};
+  std::snprintf(name.data(), name.size(), names == CarNames::upperCase ? "CAR%02d.CAR" : "car%02d.car", index);
+  return name.data();
+}
+
+// The floor stops at once when an operation fails: a floor that skipped its work would look fast.
+int must(int result, const char* what) {
+  if (result < 0) {
+    std::perror(what);
+    std::abort();
+  }
+  return result;
+}
+
+void mustTransfer(ssize_t done, std::size_t wanted, const char* what) {
+  if (done < 0 || static_cast<std::size_t>(done) != wanted) {
+    std::perror(what);
+    std::abort();
+  }
+}
+
+int openRead(const char* path) { return must(::open(path, O_RDONLY | O_CLOEXEC), path); }
+int openWrite(const char* path) { return must(::open(path, O_RDWR | O_CLOEXEC), path); }
+int create(const char* path) { return must(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), path); }
+
+std::size_t lengthOf(int fd) {
+  struct stat st {};
+  must(::fstat(fd, &st), "fstat");
+  return static_cast<std::size_t>(st.st_size);
+}
+
+void readExactly(int fd, std::uint8_t* into, std::size_t n) { mustTransfer(::read(fd, into, n), n, "read"); }
+void writeExactly(int fd, const std::uint8_t* from, std::size_t n) { mustTransfer(::write(fd, from, n), n, "write"); }
+void seekTo(int fd, off_t offset) { must(static_cast<int>(::lseek(fd, offset, SEEK_SET)), "lseek"); }
+void renameNoReplace(const char* from, const char* to) {
+  must(::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE), from);
+}
+bool present(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0;
+}
+
+// The floor's buffer: one, big enough for the largest file.
+std::array<std::uint8_t, 65536> buffer;
+
+}  // namespace
+
+void typeNewDriver(testing::TestConsole& console) {
+  console.line("game.exe").line("").line("abc").line("TRACKS").line("CARS").line("race.cfg").key('n');
+  console.line("7").keys("Gr");
+}
+
+void saveResultsAsTheGame() {
+  static const std::vector<std::uint8_t> results = [] {
+    std::vector<std::uint8_t> bytes(resultsLength);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    return bytes;
+  }();
+  int fd = create(resultsHostName.c_str());
+  writeExactly(fd, results.data(), results.size());
+  ::close(fd);
+}
+
+LimitsSession::LimitsSession(CarNames names) {
+  event_.trackName = "OVAL";
+  event_.trackText = limitsTrackText();
+  event_.carCount = fieldCars;
+  for (int i = 0; i < fieldCars; ++i) {
+    event_format::MandatedSet set{};
+    for (std::size_t k = 0; k < set.size(); ++k) set[k] = static_cast<std::uint16_t>(1000 + 10 * i + static_cast<int>(k));
+    event_.mandated.push_back(set);
+    carNames_.push_back(carName(i, names));
+  }
+  RaceSettings& s = event_.raceSettings;
+  s.setFieldListName("GN.LST");
+  s.setU32At(RaceSettings::racePercentAt, 50);
+  s.setU32At(RaceSettings::temperatureAt, 855);
+  s.setWindDirection(64);
+  s.setU32At(RaceSettings::windSpeedAt, 150);
+
+  dir_.write("game.exe", std::string());
+  dir_.write("cfg.dat", event_format::encode(event_));
+  std::vector<std::uint8_t> cfg(raceCfgLength);
+  for (std::size_t b = 0; b < cfg.size(); ++b) cfg[b] = static_cast<std::uint8_t>(b);
+  dir_.write("race.cfg", cfg);
+  dir_.write("TRACKS/OVAL/OVAL.TXT", std::string("The game's own oval\r\nLAPS 500\r\n"));
+  Bytes list;
+  for (int i = 0; i < fieldCars; ++i) {
+    const std::string& name = carNames_[static_cast<std::size_t>(i)];
+    appendLe32(list, static_cast<std::uint32_t>(name.size() + 1));
+    list.insert(list.end(), name.begin(), name.end());
+    list.push_back(0);
+    std::vector<std::uint8_t> car(carFileLength);
+    for (std::size_t b = 0; b < car.size(); ++b) car[b] = static_cast<std::uint8_t>(b * 7 + static_cast<std::size_t>(i));
+    std::string text = "driver " + std::to_string(i % 10);  // car 0's is "driver 0", 8 bytes
+    storeLe32(car.data() + 63, static_cast<std::uint32_t>(text.size()));
+    std::copy(text.begin(), text.end(), car.begin() + 67);
+    dir_.write("CARS/" + name, car);
+  }
+  dir_.write("CARS/GN.LST", list);
+  before_ = dir_.snapshot();
+}
+
+int LimitsSession::runTool(std::size_t* transcript_B) {
+  testing::TestHost t;
+  typeNewDriver(t.console);
+  t.launcher.play([](const std::string&, const std::vector<std::string>&) { saveResultsAsTheGame(); });
+  SessionState state = stateForArguments({"gridlog"});
+  int status = 0;
+  try {
+    status = runSession(t.host, state);
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  if (transcript_B != nullptr) *transcript_B = t.console.transcript().capacity();
+  return status;
+}
+
+void LimitsSession::runFloor() {
+  // The dialogue: no parameters file, the executable, the event config file.
+  present("lapbook.ini");
+  present("game.exe");
+  present("cfg.dat");
+
+  // The check before any game file changes: the event's header, track name and race settings,
+  // the track's directory, the race CFG file's length.
+  const std::size_t nameLength = event_.trackName.size();
+  int event = openRead("cfg.dat");
+  lengthOf(event);
+  readExactly(event, buffer.data(), 7);
+  readExactly(event, buffer.data(), nameLength);
+  seekTo(event, static_cast<off_t>(7 + nameLength + trackTextLength + 16 * fieldCars));
+  readExactly(event, buffer.data(), 50);
+  ::close(event);
+  present("TRACKS/OVAL");
+  int cfg = openRead("race.cfg");
+  lengthOf(cfg);
+  ::close(cfg);
+
+  // The event intake: one forward pass over the event config file.
+  event = openRead("cfg.dat");
+  readExactly(event, buffer.data(), 7);
+  readExactly(event, buffer.data(), nameLength);
+  renameNoReplace("TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak");
+  int text = create("TRACKS/OVAL/OVAL.txt");
+  readExactly(event, buffer.data(), trackTextLength);
+  writeExactly(text, buffer.data(), trackTextLength);
+  ::close(text);
+  for (int i = 0; i < fieldCars; ++i) readExactly(event, buffer.data(), 16);
+  readExactly(event, buffer.data(), 50);
+  cfg = openWrite("race.cfg");
+  std::size_t cfgLength = lengthOf(cfg);
+  readExactly(cfg, buffer.data(), cfgLength);
+  ::close(cfg);
+  renameNoReplace("race.cfg", "race.bak");
+  cfg = create("race.cfg");
+  writeExactly(cfg, buffer.data(), cfgLength);
+  ::close(cfg);
+  ::close(event);
+
+  // The field list and the car files' setup values.
+  int list = openWrite("CARS/GN.LST");
+  readExactly(list, buffer.data(), lengthOf(list));
+  ::close(list);
+  std::vector<std::string> cars;
+  for (const auto& name : carNames_) cars.push_back("CARS/" + name);
+  // Each car's 32 bytes of setup values are kept, as the tool keeps them, for the restore.
+  std::array<std::array<std::uint8_t, 32>, fieldCars> kept{};
+  std::array<std::uint8_t, 32> mandated{};
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    int fd = openWrite(cars[i].c_str());
+    lengthOf(fd);
+    seekTo(fd, 28);
+    readExactly(fd, buffer.data(), 39);
+    std::copy_n(buffer.data() + 3, kept[i].size(), kept[i].begin());
+    seekTo(fd, 31);
+    writeExactly(fd, mandated.data(), mandated.size());
+    ::close(fd);
+  }
+
+  // The briefing's look for an earlier results file, and the game.
+  present("abcr07g5.stn");
+  saveResultsAsTheGame();
+
+  // The results package: the results file and the race CFG file, each read whole.
+  int results = openWrite(resultsHostName.c_str());
+  std::size_t resultsBytes = lengthOf(results);
+  readExactly(results, buffer.data(), resultsBytes);
+  ::close(results);
+  int package = create(packageHostName.c_str());
+  writeExactly(package, buffer.data(), packageOpeningFixedLength + nameLength);
+  writeExactly(package, buffer.data(), resultsBytes);
+  cfg = openWrite("race.cfg");
+  cfgLength = lengthOf(cfg);
+  readExactly(cfg, buffer.data(), cfgLength);
+  ::close(cfg);
+  writeExactly(package, buffer.data(), cfgLength);
+
+  // The car check.
+  bool first = true;
+  for (const auto& car : cars) {
+    int fd = openWrite(car.c_str());
+    seekTo(fd, 28);
+    readExactly(fd, buffer.data(), 1);
+    seekTo(fd, 31);
+    readExactly(fd, buffer.data(), 32);
+    if (first) {
+      seekTo(fd, 63);
+      readExactly(fd, buffer.data(), 4);
+      readExactly(fd, buffer.data(), car0FirstTextLength);
+      first = false;
+    }
+    ::close(fd);
+  }
+  writeExactly(package, buffer.data(), 5 + car0FirstTextLength);
+  ::close(package);
+
+  // The restore.
+  ::unlink("TRACKS/OVAL/OVAL.txt");
+  renameNoReplace("TRACKS/OVAL/OVAL.bak", "TRACKS/OVAL/OVAL.TXT");
+  ::unlink("race.cfg");
+  renameNoReplace("race.bak", "race.cfg");
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    int fd = openWrite(cars[i].c_str());
+    seekTo(fd, 31);
+    writeExactly(fd, kept[i].data(), kept[i].size());
+    ::close(fd);
+  }
+}
+
+void LimitsSession::clearSessionOutput() const {
+  ::unlink(resultsHostName.c_str());
+  ::unlink(packageHostName.c_str());
+}
+
+bool LimitsSession::directoryPutBack() const {
+  auto after = dir_.snapshot();
+  after.erase(resultsHostName);
+  after.erase(packageHostName);
+  return after == before_;
+}
+
+bool LimitsSession::packageComplete() const {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(packageHostName, ec);
+  return !ec && size == packageFixedLength + event_.trackName.size() + resultsLength + raceCfgLength +
+                             car0FirstTextLength;
+}
+
+}  // namespace gridlog::bench
