@@ -26,6 +26,8 @@ class HeapBlock {
   std::span<const std::uint8_t> span() const { return bytes_; }
 
   static int liveCount();
+  // The most blocks alive at one time since the last resetPeak().
+  static int peakCount();
   static std::size_t liveBytes();
   static std::size_t peakBytes();
   static void resetPeak();
