@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "platform/fault_injection.h"
@@ -36,7 +37,9 @@ bool foldedEqual(std::string_view a, std::string_view b) {
 struct DirectoryId {
   dev_t device = 0;
   ino_t inode = 0;
-  auto operator<=>(const DirectoryId&) const = default;
+  bool operator<(const DirectoryId& other) const {
+    return std::tie(device, inode) < std::tie(other.device, other.inode);
+  }
 };
 struct KeptListings {
   int scopes = 0;
