@@ -13,12 +13,12 @@
 namespace gridlog::bench {
 
 struct HeapFigures {
-  std::int64_t peak_B = 0;                  // the most held at once since startCounting, above the start
-  std::int64_t fileBlocksAtPeak_B = 0;      // HeapBlock bytes held at that moment
+  std::int64_t peak_B = 0;                    // the most held at once since startCounting, above the start
+  std::int64_t fileBlocksAtPeak_B = 0;        // HeapBlock bytes held at that moment
   std::int64_t directoryStreamsAtPeak_B = 0;  // opendir buffers held at that moment
-  std::int64_t directoryStreamsPeak_B = 0;  // the most opendir buffers held at once
-  std::int64_t directoryScans = 0;          // opendir calls
-  std::int64_t allocations = 0;             // malloc family calls
+  std::int64_t directoryStreamsPeak_B = 0;    // the most opendir buffers held at once
+  std::int64_t directoryScans = 0;            // opendir calls
+  std::int64_t allocations = 0;               // malloc family calls
 };
 
 // Takes the heap held now as the zero of the figures.

@@ -21,9 +21,9 @@ namespace {
 const std::string resultsHostName = "ABCR07G5.STN";
 const std::string packageHostName = "abcr07g5.res";
 constexpr std::size_t carFileLength = 100;
-constexpr std::size_t packageFixedLength = 18;  // 18 + n + R + C + L, as results_package.h has it
+constexpr std::size_t packageFixedLength = 18;         // 18 + n + R + C + L, as results_package.h has it
 constexpr std::size_t packageOpeningFixedLength = 13;  // the head without the track name, and R
-constexpr std::size_t car0FirstTextLength = 8;            // "driver 0"
+constexpr std::size_t car0FirstTextLength = 8;         // "driver 0"
 
 std::vector<std::uint8_t> limitsTrackText() {
   std::string text = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
@@ -102,7 +102,8 @@ LimitsSession::LimitsSession(CarNames names) {
   event_.carCount = fieldCars;
   for (int i = 0; i < fieldCars; ++i) {
     event_format::MandatedSet set{};
-    for (std::size_t k = 0; k < set.size(); ++k) set[k] = static_cast<std::uint16_t>(1000 + 10 * i + static_cast<int>(k));
+    for (std::size_t k = 0; k < set.size(); ++k)
+      set[k] = static_cast<std::uint16_t>(1000 + 10 * i + static_cast<int>(k));
     event_.mandated.push_back(set);
     carNames_.push_back(carName(i, names));
   }
@@ -126,7 +127,8 @@ LimitsSession::LimitsSession(CarNames names) {
     list.insert(list.end(), name.begin(), name.end());
     list.push_back(0);
     std::vector<std::uint8_t> car(carFileLength);
-    for (std::size_t b = 0; b < car.size(); ++b) car[b] = static_cast<std::uint8_t>(b * 7 + static_cast<std::size_t>(i));
+    for (std::size_t b = 0; b < car.size(); ++b)
+      car[b] = static_cast<std::uint8_t>(b * 7 + static_cast<std::size_t>(i));
     std::string text = "driver " + std::to_string(i % 10);  // car 0's is "driver 0", 8 bytes
     storeLe32(car.data() + 63, static_cast<std::uint32_t>(text.size()));
     std::copy(text.begin(), text.end(), car.begin() + 67);
@@ -278,8 +280,8 @@ bool LimitsSession::directoryPutBack() const {
 bool LimitsSession::packageComplete() const {
   std::error_code ec;
   auto size = std::filesystem::file_size(packageHostName, ec);
-  return !ec && size == packageFixedLength + event_.trackName.size() + resultsLength + raceCfgLength +
-                             car0FirstTextLength;
+  return !ec &&
+         size == packageFixedLength + event_.trackName.size() + resultsLength + raceCfgLength + car0FirstTextLength;
 }
 
 }  // namespace gridlog::bench

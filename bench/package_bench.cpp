@@ -55,7 +55,8 @@ struct PackageShelf {
       p.head.initials = {'a', 'b', static_cast<std::uint8_t>('a' + i % 26)};
       p.head.trackName = "OVAL";
       p.results.resize(resultsLength);
-      for (std::size_t b = 0; b < p.results.size(); ++b) p.results[b] = static_cast<std::uint8_t>(b * 13 + static_cast<std::size_t>(i));
+      for (std::size_t b = 0; b < p.results.size(); ++b)
+        p.results[b] = static_cast<std::uint8_t>(b * 13 + static_cast<std::size_t>(i));
       p.raceCfg.resize(raceCfgLength);
       for (std::size_t b = 0; b < p.raceCfg.size(); ++b) p.raceCfg[b] = static_cast<std::uint8_t>(b);
       patchRaceCfgBytes(p.raceCfg, event.raceSettings);
@@ -132,7 +133,10 @@ void packageFormatAgainstFloor(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
   reportPair(state, tool_s, floor_s);
 }
-BENCHMARK(packageFormatAgainstFloor)->Name("Packages/FormatAgainstFloor")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(packageFormatAgainstFloor)
+    ->Name("Packages/FormatAgainstFloor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The Race Directors' tool's check: its reader of whole files, then the report of each package
 // judged against the event (the split, the decode, the head and every patched race CFG byte).

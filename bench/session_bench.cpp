@@ -62,7 +62,12 @@ void sessionAgainstFloor(benchmark::State& state) {
   state.counters["ratio"] = tool_s / floor_s;
   state.SetLabel(carNamesLabel(names));
 }
-BENCHMARK(sessionAgainstFloor)->Name("Session/AgainstFloor")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(sessionAgainstFloor)
+    ->Name("Session/AgainstFloor")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The heap of one session: the file blocks (the tool's own count) and all of the C heap.
 void sessionHeap(benchmark::State& state) {
@@ -105,8 +110,7 @@ void sessionHeap(benchmark::State& state) {
   c["heapWithinLargestPlus64KiB"] = tool.peak_B <= static_cast<std::int64_t>(largestFile + 65536) ? 1 : 0;
   c["atPeak_fileBlocks_B"] = static_cast<double>(tool.fileBlocksAtPeak_B);
   c["atPeak_dirStreams_B"] = static_cast<double>(tool.directoryStreamsAtPeak_B);
-  c["atPeak_rest_B"] =
-      static_cast<double>(tool.peak_B - tool.fileBlocksAtPeak_B - tool.directoryStreamsAtPeak_B);
+  c["atPeak_rest_B"] = static_cast<double>(tool.peak_B - tool.fileBlocksAtPeak_B - tool.directoryStreamsAtPeak_B);
   c["testHost_B"] = static_cast<double>(harness.peak_B);
   c["testConsoleTranscript_B"] = static_cast<double>(transcript_B);
   c["dirStreamsPeak_B"] = static_cast<double>(tool.directoryStreamsPeak_B);

@@ -4,9 +4,12 @@ namespace gridlog::fuzz {
 
 std::span<const Target> allTargets() {
   static constexpr Target targets[] = {
-      {"event_intake", event_intake::fuzzOne},   {"field_list", field_list::fuzzOne},
-      {"car_file", car_file::fuzzOne},           {"parameters_file", parameters_file::fuzzOne},
-      {"rd_event_config", rd_event_config::fuzzOne},   {"rd_results_package", rd_results_package::fuzzOne},
+      {"event_intake", event_intake::fuzzOne},
+      {"field_list", field_list::fuzzOne},
+      {"car_file", car_file::fuzzOne},
+      {"parameters_file", parameters_file::fuzzOne},
+      {"rd_event_config", rd_event_config::fuzzOne},
+      {"rd_results_package", rd_results_package::fuzzOne},
       {"rd_event_description", rd_event_description::fuzzOne},
   };
   return targets;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "event/event_config_format.h"
-#include "results/results_package.h"
 #include "fixture/sample_game.h"
+#include "results/results_package.h"
 
 namespace fs = std::filesystem;
 using gridlog::Bytes;
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     out.insert(out.end(), list.begin(), list.end());
     return out;
   };
-  writeSeed(root, "field_list", "grand_national", withCount(3, fz::fieldListBytes({"car0.car", "car1.car", "car2.car"})));
+  writeSeed(root, "field_list", "grand_national",
+            withCount(3, fz::fieldListBytes({"car0.car", "car1.car", "car2.car"})));
   writeSeed(root, "field_list", "capitals", withCount(2, fz::fieldListBytes({"CAR2.CAR", "12345678.CAR"})));
   Bytes noNul;
   gridlog::appendLe32(noNul, 8);
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
 
   writeSeed(root, "parameters_file", "dos_lines",
             text("nascar2.exe\r\n-h -f\r\nabc\r\nTRACKS\r\nCARS\r\nrace.cfg\r\n"));
-  writeSeed(root, "parameters_file", "unix_lines_no_end", text("game.exe\n\nABCDE\nC:\\NASCAR\\TRACKS\nCARS\nRACE.CFG"));
+  writeSeed(root, "parameters_file", "unix_lines_no_end",
+            text("game.exe\n\nABCDE\nC:\\NASCAR\\TRACKS\nCARS\nRACE.CFG"));
 
   gridlog::package_format::Package package;
   package.head.raceNumber = 7;

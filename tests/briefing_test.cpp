@@ -181,13 +181,10 @@ struct NameCase {
 
 TEST(ResultsFileName, BuiltFromInitialsSessionRaceAndDivision) {
   const NameCase cases[] = {
-      {"abcq07g5.stn", "abc", 0, "07", 'G'},
-      {"abcq07g5.stn", "abc", 0, "07", 'g'},
-      {"xyzr12l5.stn", "xyz", 1, "12", 'l'},
-      {"xyzr12l5.stn", "xyz", 1, "12", 'L'},
+      {"abcq07g5.stn", "abc", 0, "07", 'G'},   {"abcq07g5.stn", "abc", 0, "07", 'g'},
+      {"xyzr12l5.stn", "xyz", 1, "12", 'l'},   {"xyzr12l5.stn", "xyz", 1, "12", 'L'},
       {"abcr32l5.stn", "abcde", 1, "32", 'L'},  // a hand-edited parameters file: three initials only
-      {"abcq01g5.stn", "abcd", 0, "01", 'G'},
-      {"abr01g5.stn", "ab", 1, "01", 'g'},
+      {"abcq01g5.stn", "abcd", 0, "01", 'G'},  {"abr01g5.stn", "ab", 1, "01", 'g'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -244,8 +241,9 @@ TEST(Announcement, PreviousResultsFileIsDeletedAfterItsMessageAndThreeMoreSecond
     SessionState state;
     state.resultsFileName = "abcr07g5.stn";
     announceSession(host, state);
-    EXPECT_EQ(std::string(announcementFor_abcr07g5) + "\nI'm sorry but the previous abcr07g5.stn file will be deleted !\n",
-              console.transcript());
+    EXPECT_EQ(
+        std::string(announcementFor_abcr07g5) + "\nI'm sorry but the previous abcr07g5.stn file will be deleted !\n",
+        console.transcript());
     EXPECT_EQ((std::vector<int>{3, 3}), sleeper.pauses_s);
     // The driver reads the message before the file goes.
     EXPECT_EQ((std::vector<bool>{true, true}), sleeper.fileThere);

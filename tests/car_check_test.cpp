@@ -24,7 +24,8 @@ std::string carName(int i) { return "car" + std::to_string(i) + ".car"; }
 // The mandated values of car i: 16-bit values held zero-extended, as the event gives them.
 std::array<std::uint32_t, setupValueCount> mandatedFor(int i) {
   std::array<std::uint32_t, setupValueCount> values{};
-  for (int k = 0; k < setupValueCount; ++k) values[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(0xF000 + 16 * i + k);
+  for (int k = 0; k < setupValueCount; ++k)
+    values[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(0xF000 + 16 * i + k);
   return values;
 }
 
@@ -107,7 +108,9 @@ struct ChangeCase {
 
 // One change to car 2 of five, made while the game ran.
 TEST(CarCheck, OnlyTheSetupValuesCountAndTheFirstDifferenceStopsTheCheck) {
-  auto setValue = [](std::size_t k, std::uint32_t v) { return [=](Bytes& car) { storeLe32(car.data() + 31 + 4 * k, v); }; };
+  auto setValue = [](std::size_t k, std::uint32_t v) {
+    return [=](Bytes& car) { storeLe32(car.data() + 31 + 4 * k, v); };
+  };
   auto flip = [](std::size_t at) { return [=](Bytes& car) { car[at] ^= 0xFF; }; };
   const ChangeCase cases[] = {
       {0, "nothing", [](Bytes&) {}},

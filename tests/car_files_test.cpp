@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 SetupValues mandatedFor(std::size_t car) {
-  return {0xFFFF, 0x1234, static_cast<std::uint32_t>(car), 0, 1, 0x8000, 0x00FF, static_cast<std::uint32_t>(0xA000 + car)};
+  return {0xFFFF, 0x1234, static_cast<std::uint32_t>(car),         0, 1,
+          0x8000, 0x00FF, static_cast<std::uint32_t>(0xA000 + car)};
 }
 
 Bytes le32s(const SetupValues& values) {

@@ -63,9 +63,10 @@ TEST(EventCheck, RefusalsLeaveTheGameDirectoryAsItWas) {
          g.dir.write("cfg.dat", b);
        }},
       {cfg + "is damaged: it ends inside its header.\n",
-       [](GameDir& g) { g.dir.write("cfg.dat", Bytes{0x10, 0, 0, 0, 3, 0}); }},
-      {cfg + "is damaged: it names 41 cars, more than 40.\n",
-       event([](event_format::EventConfig& e) {
+       [](GameDir& g) {
+         g.dir.write("cfg.dat", Bytes{0x10, 0, 0, 0, 3, 0});
+       }},
+      {cfg + "is damaged: it names 41 cars, more than 40.\n", event([](event_format::EventConfig& e) {
          e.carCount = 41;
          e.mandated.resize(41);
        })},
@@ -130,11 +131,13 @@ TEST(EventCheck, EventsWithinTheLimitsRunToTheEnd) {
   const Case cases[] = {
       {"read-only event config", [](GameDir& g) { g.dir.makeReadOnly("cfg.dat"); }},
       {"field list name in mixed case", fieldListNamed("Gn.LsT")},
-      {"field list name of 12 characters", [](GameDir& g) {
+      {"field list name of 12 characters",
+       [](GameDir& g) {
          g.dir.write("CARS/ABCDEFGH.LST", GameDir::fieldList(g.carNames));
          fieldListNamed("ABCDEFGH.LST")(g);
        }},
-      {"track name of 14 characters", [](GameDir& g) {
+      {"track name of 14 characters",
+       [](GameDir& g) {
          g.dir.write("TRACKS/OVALOVALOVALOV/OVALOVALOVALOV.TXT", std::string("LAPS 10"));
          trackNamed("OVALOVALOVALOV")(g);
        }},
@@ -146,7 +149,8 @@ TEST(EventCheck, EventsWithinTheLimitsRunToTheEnd) {
          e.carCount = -1;
          e.mandated.clear();
        })},
-      {"40 cars", [](GameDir& g) {
+      {"40 cars",
+       [](GameDir& g) {
          g.carNames.clear();
          for (int i = 0; i < 40; ++i) g.carNames.push_back("car" + std::to_string(i) + ".car");
          g.write();

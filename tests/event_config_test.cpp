@@ -55,14 +55,54 @@ TEST(EventConfigReader, HandBuiltFileIsReadAsStored) {
   TempDir dir;
   RaceSettings plain = someSettings();
   Bytes file = {
-      0x03, 0x00, 0x00, 0x00,  // textLength 3
-      0x02, 0x00,              // carCount 2
-      0x04, 'O', 'v', 'A', 'l',  // the track name, letter case as stored
-      0x6B, 0x37, 0x34,        // "A\r\n" stored as plain + 42
+      0x03,
+      0x00,
+      0x00,
+      0x00,  // textLength 3
+      0x02,
+      0x00,  // carCount 2
+      0x04,
+      'O',
+      'v',
+      'A',
+      'l',  // the track name, letter case as stored
+      0x6B,
+      0x37,
+      0x34,  // "A\r\n" stored as plain + 42
       // car 0: FF FF, 34 12, 00 80 and five more, plain
-      0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00,
+      0xFF,
+      0xFF,
+      0x34,
+      0x12,
+      0x00,
+      0x80,
+      0x01,
+      0x00,
+      0x02,
+      0x00,
+      0x03,
+      0x00,
+      0x04,
+      0x00,
+      0x05,
+      0x00,
       // car 1
-      0x10, 0x00, 0x11, 0x00, 0x12, 0x00, 0x13, 0x00, 0x14, 0x00, 0x15, 0x00, 0x16, 0x00, 0x17, 0x00,
+      0x10,
+      0x00,
+      0x11,
+      0x00,
+      0x12,
+      0x00,
+      0x13,
+      0x00,
+      0x14,
+      0x00,
+      0x15,
+      0x00,
+      0x16,
+      0x00,
+      0x17,
+      0x00,
   };
   for (auto b : plain.bytes) file.push_back(static_cast<std::uint8_t>(b + 42));
   for (int i = 0; i < 300; ++i) file.push_back(0xEE);  // after the race settings: never read
@@ -92,11 +132,10 @@ TEST(EventConfigReader, GeneratedFilesReadBackWhateverTheCarCount) {
     std::size_t trailing;  // bytes after the race settings block
   };
   const Case cases[] = {
-      {0, 0, 0},      // the race settings follow the track text directly
-      {-1, 0, 0},     // FF FF: no cars, not "above 40"
-      {-32768, 0, 5}, // any negative count: no cars
-      {1, 1, 0},
-      {3, 3, 4096},   // trailing bytes change nothing
+      {0, 0, 0},                     // the race settings follow the track text directly
+      {-1, 0, 0},                    // FF FF: no cars, not "above 40"
+      {-32768, 0, 5},                // any negative count: no cars
+      {1, 1, 0},      {3, 3, 4096},  // trailing bytes change nothing
       {40, 40, 1},
   };
   for (const auto& c : cases) {

@@ -31,14 +31,9 @@ struct GameFile {
 };
 
 const std::vector<GameFile> gameFiles = {
-    {"game.exe", ""},
-    {"race.cfg", "race.bak"},
-    {"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak"},
-    {"CARS/GN.LST", ""},
-    {"CARS/car0.car", ""},
-    {"CARS/car1.car", ""},
-    {"CARS/car2.car", ""},
-    {"cfg.dat", ""},
+    {"game.exe", ""},      {"race.cfg", "race.bak"}, {"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak"},
+    {"CARS/GN.LST", ""},   {"CARS/car0.car", ""},    {"CARS/car1.car", ""},
+    {"CARS/car2.car", ""}, {"cfg.dat", ""},
 };
 
 struct Scenario {
@@ -73,7 +68,8 @@ bool namedAfter(const std::string& transcript, const std::string& opening, const
     auto end = screen.find('\'', at + opening.size());
     if (end == std::string::npos) break;
     std::string quoted = screen.substr(at + opening.size(), end + 1 - at - opening.size());
-    if (quoted.size() >= name.size() && quoted.compare(quoted.size() - name.size(), name.size(), name) == 0) return true;
+    if (quoted.size() >= name.size() && quoted.compare(quoted.size() - name.size(), name.size(), name) == 0)
+      return true;
   }
   return false;
 }
@@ -133,8 +129,8 @@ std::string brokenPromises(const Outcome& o) {
     auto own = o.after.find(file.path);
     // Back: the original under its own name, or the file untouched (a run that ended before
     // the intake leaves an earlier run's backup where it was).
-    bool back = own != o.after.end() && (own->second == *original ||
-                                         (o.before.count(file.path) && own->second == o.before.at(file.path)));
+    bool back = own != o.after.end() &&
+                (own->second == *original || (o.before.count(file.path) && own->second == o.before.at(file.path)));
     auto kept = file.backup.empty() ? o.after.end() : o.after.find(file.backup);
     bool underBackup = kept != o.after.end() && kept->second == *original;
     if (!back && !underBackup) faults += "the original of " + file.path + " is lost\n";

@@ -46,7 +46,7 @@ TEST(FieldList, NamesAsTheGameReadsThem) {
       {{"car0.car", "mixed.car", "x"}, join({entry("CAR0.CAR"), entry("MiXeD.CaR"), entry("X")})},
       // the name ends at its NUL; the next entry still starts n bytes after the name's start
       {{"ab", "next.car", "c"}, join({entry(10, "ab" + nul + "zzzzzzz"), entry("next.car"), entry("c")})},
-      {{"abcdefgh.car", "b", "c"}, join({entry("abcdefgh.car"), entry("b"), entry("c")})},  // 12, no NUL
+      {{"abcdefgh.car", "b", "c"}, join({entry("abcdefgh.car"), entry("b"), entry("c")})},        // 12, no NUL
       {{"abcdefgh.car", "b", "c"}, join({entry("abcdefgh.car" + nul), entry("b"), entry("c")})},  // 13 with NUL
       // only the low 16 bits of n count: 0x10005 is 5
       {{"c.car", "d.car", "e.car"}, join({entry(0x10005, "c.car"), entry("d.car"), entry("e.car")})},
@@ -156,11 +156,13 @@ TEST(FieldList, WrongDivisionPutsTheGameFilesBackBeforeItsMessages) {
   const Case cases[] = {
       {"missing", [](GameDir& g) { std::filesystem::remove(g.dir.path() + "/CARS/GN.LST"); }},
       {"read-only", [](GameDir& g) { g.dir.makeReadOnly("CARS/GN.LST"); }},
-      {"a directory", [](GameDir& g) {
+      {"a directory",
+       [](GameDir& g) {
          std::filesystem::remove(g.dir.path() + "/CARS/GN.LST");
          g.dir.makeDir("CARS/GN.LST");
        }},
-      {"missing, with no cars", [](GameDir& g) {
+      {"missing, with no cars",
+       [](GameDir& g) {
          g.event.carCount = 0;
          g.event.mandated.clear();
          g.writeEventConfig();

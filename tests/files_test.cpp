@@ -51,11 +51,11 @@ TEST(Files, DosNamesResolveComponentByComponent) {
       {"TRACKS/OVAL/OVAL.TXT", "tracks\\oval\\oval.txt"},
       {"TRACKS/OVAL/OVAL.TXT", "tracks/oval/oval.txt"},  // both separators
       {"TRACKS/OVAL/OVAL.TXT", "Tracks\\OVAL/Oval.Txt"},
-      {"cars/GN.LST", "cars\\GN.LST"},     // exact "cars" wins: it is empty, so the name is new there
-      {"Cars/GN.lst", "CARS\\gn.lst"},     // "Cars" comes before "cars" in byte order
+      {"cars/GN.LST", "cars\\GN.LST"},                     // exact "cars" wins: it is empty, so the name is new there
+      {"Cars/GN.lst", "CARS\\gn.lst"},                     // "Cars" comes before "cars" in byte order
       {"TRACKS/OVAL/oval.bak", "tracks\\oval\\oval.bak"},  // a new file keeps the case it was given
       {"TRACKS/NewTrack/NewTrack.TXT", "tracks\\NewTrack\\NewTrack.TXT"},
-      {"TRACKS/../RACE.CFG", "tracks\\..\\race.cfg"},    // ".." keeps its meaning
+      {"TRACKS/../RACE.CFG", "tracks\\..\\race.cfg"},  // ".." keeps its meaning
       {"./TRACKS", ".\\tracks"},
       {"C:/race.cfg", "C:\\race.cfg"},  // a drive is not mapped: no such directory on the host
   };
@@ -227,7 +227,8 @@ TEST(Files, RenameToHostPathGivesBackTheExactHostName) {
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
   EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
 
-  EXPECT_EQ(files::RenameOutcome::sourceMissing, files::renameToHostPath("tracks\\oval\\oval.bak", "TRACKS/OVAL/X.TXT"));
+  EXPECT_EQ(files::RenameOutcome::sourceMissing,
+            files::renameToHostPath("tracks\\oval\\oval.bak", "TRACKS/OVAL/X.TXT"));
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
 }
 
@@ -249,11 +250,7 @@ TEST(Files, AFileWithoutWriteBitsIsReadOnlyAlsoForRoot) {
     ::mode_t mode;
   };
   const Case cases[] = {
-      {true, 0644},
-      {true, 0600},
-      {false, 0444},
-      {false, 0555},
-      {false, 0400},
+      {true, 0644}, {true, 0600}, {false, 0444}, {false, 0555}, {false, 0400},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -261,7 +258,8 @@ TEST(Files, AFileWithoutWriteBitsIsReadOnlyAlsoForRoot) {
     ASSERT_EQ(0, ::chmod("CAR0.CAR", c.mode));
     EXPECT_EQ(c.opensForWriting, files::File::openReadWrite("car0.car").has_value()) << std::oct << c.mode;
     EXPECT_EQ(c.opensForWriting, files::File::create("car0.car").has_value()) << std::oct << c.mode;
-    EXPECT_EQ(c.opensForWriting ? "" : "setup", textOf(dir.read("CAR0.CAR"))) << "create truncates a writable file only";
+    EXPECT_EQ(c.opensForWriting ? "" : "setup", textOf(dir.read("CAR0.CAR")))
+        << "create truncates a writable file only";
     EXPECT_TRUE(files::File::openReadOnly("car0.car").has_value()) << std::oct << c.mode;
   }
 }
@@ -306,7 +304,7 @@ TEST(Files, TextLinesAcceptCrLfAndBareLf) {
       {{"game.exe", "-h -f", "abc"}, "game.exe\r\n-h -f\r\nabc\r\n"},
       {{"game.exe", "-h -f", "abc"}, "game.exe\n-h -f\nabc\n"},
       {{"game.exe", "", "abc"}, "game.exe\r\n\nabc\r\n"},  // mixed, with an empty line
-      {{"game.exe", "abc"}, "game.exe\r\nabc"},           // the last line without a line end
+      {{"game.exe", "abc"}, "game.exe\r\nabc"},            // the last line without a line end
       {{"a\rb"}, "a\rb\n"},                                // a CR inside a line is text
       {{""}, "\r\n"},
       {{}, ""},

@@ -47,8 +47,11 @@ TEST_P(FuzzRegressions, EveryKeptInputPassesItsTarget) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions, ::testing::ValuesIn(fuzz::allTargets().begin(), fuzz::allTargets().end()),
-                         [](const ::testing::TestParamInfo<fuzz::Target>& target) { return std::string(target.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
+                         ::testing::ValuesIn(fuzz::allTargets().begin(), fuzz::allTargets().end()),
+                         [](const ::testing::TestParamInfo<fuzz::Target>& target) {
+                           return std::string(target.param.name);
+                         });
 
 }  // namespace
 }  // namespace gridlog::testing

@@ -52,14 +52,14 @@ TEST(NumberText, TheLowSixteenBitsAsASignedNumber) {
   };
   const Case cases[] = {
       {7, 7},
-      {7, 65543},            // race "65543" is race 7
+      {7, 65543},  // race "65543" is race 7
       {-1, 65535},
       {-32768, 32768},
       {32767, 32767},
-      {-1, 2147483647},      // "4294967496" saturates, and its low 16 bits are all set
+      {-1, 2147483647},  // "4294967496" saturates, and its low 16 bits are all set
       {0, -2147483647 - 1},
       {-3, -3},
-      {7, -65529},           // 0xFFFF0007
+      {7, -65529},  // 0xFFFF0007
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, low16(c.value)) << c.value;
 }
@@ -70,11 +70,8 @@ TEST(NumberText, TextThroughTheLowSixteenBits) {
     std::string text;
   };
   const Case cases[] = {
-      {7, "65543"},
-      {-1, "4294967496"},  // not 200: the conversion saturates before the cut
-      {200, "200"},
-      {0, "-2147483649"},
-      {-31072, "100000"},
+      {7, "65543"}, {-1, "4294967496"},  // not 200: the conversion saturates before the cut
+      {200, "200"}, {0, "-2147483649"}, {-31072, "100000"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, low16(textToLong32(c.text))) << c.text;
 }

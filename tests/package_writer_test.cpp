@@ -281,7 +281,9 @@ struct Session {
   std::vector<std::pair<std::string, bool>> writes;
 
   bool gameFilesBack() const {
-    auto setupValues = [](const Bytes& car) { return car.size() < 63 ? Bytes() : Bytes(car.begin() + 31, car.begin() + 63); };
+    auto setupValues = [](const Bytes& car) {
+      return car.size() < 63 ? Bytes() : Bytes(car.begin() + 31, car.begin() + 63);
+    };
     return g.dir.read("race.cfg") == GameDir::sampleRaceCfg() &&
            setupValues(g.dir.read("CARS/car0.car")) == setupValues(GameDir::sampleCarFile(0));
   }
@@ -329,7 +331,8 @@ TEST(PackageWriter, ACompletedSessionEndsTheSameWayWhateverTheCheckFound) {
   const TamperCase cases[] = {
       {0, sampleByteAt28, "none", [](GameDir&) {}},
       {1, sampleByteAt28, "car 1 value 2", [](GameDir& g) { setCarValue(g, "car1.car", 2, 1234); }},
-      {1, sampleByteAt28, "car 2 value 0, high half", [](GameDir& g) { setCarValue(g, "car2.car", 0, 0x10000u + 1020); }},
+      {1, sampleByteAt28, "car 2 value 0, high half",
+       [](GameDir& g) { setCarValue(g, "car2.car", 0, 0x10000u + 1020); }},
       {0, 0x99, "car 0 byte 28",
        [](GameDir& g) {
          Bytes car = g.dir.read("CARS/car0.car");

@@ -30,7 +30,8 @@ std::ostream& operator<<(std::ostream& out, const Six& s) {
 }
 
 Six sixOf(const Parameters& p) {
-  return {p.exeName.str(), p.runParameters.str(), p.initials.str(), p.tracksDir.str(), p.carsDir.str(), p.cfgName.str()};
+  return {p.exeName.str(),   p.runParameters.str(), p.initials.str(),
+          p.tracksDir.str(), p.carsDir.str(),       p.cfgName.str()};
 }
 
 // The tool after its banner, in a game directory that holds the given lapbook.ini (if any).
@@ -81,11 +82,9 @@ TEST(ParametersFile, TheAnswersDecideWhetherTheValuesAreTaken) {
     bool valuesRead;
   };
   const Case cases[] = {
-      {'Y', "xYqY", true},  // the file's values taken
-      {'y', "yy", true},
-      {'n', "yn", true},   // rejected: read and shown, but the manual entry follows
-      {'N', "YN", true},
-      {'n', "n", false},   // declined: not even read
+      {'Y', "xYqY", true},                     // the file's values taken
+      {'y', "yy", true},   {'n', "yn", true},  // rejected: read and shown, but the manual entry follows
+      {'N', "YN", true},   {'n', "n", false},  // declined: not even read
       {'N', "N", false},
   };
   for (const auto& c : cases) {

@@ -405,8 +405,7 @@ TEST(AskDivision, AsksAgainOnRowTwelveAndKeepsTheKeysCase) {
     EXPECT_EQ(asked, d.console.transcript().substr(askedAt)) << "no key is echoed";
     EXPECT_EQ(divisionFirstRow, d.console.row(12));
     // Only row 12 is cleared: the prompt's second row is written over what stood there.
-    EXPECT_EQ(divisionSecondRow + std::string(TestConsole::columns - divisionSecondRow.size(), '#'),
-              d.console.row(13));
+    EXPECT_EQ(divisionSecondRow + std::string(TestConsole::columns - divisionSecondRow.size(), '#'), d.console.row(13));
   }
 }
 

@@ -35,19 +35,19 @@ TEST(RaceCfg, PatchWritesTheTableBytesAndKeepsTheRest) {
   Bytes cfg = GameDir::sampleRaceCfg(120);  // byte i holds i
   patchRaceCfgBytes(cfg, distinctSettings());
   const Bytes expected = {
-      0xA0, 0xA1, 0xA2, 0xA3,                    //  0..3   cfgValueAt0
-      0xC0, 0xC1, 0xC2, 0xC3,                    //  4..7   racePercent
-      0xF0, 0xF1, 0xF2, 0xF3,                    //  8..11  cfgValueAt8
-      'g', 'n', 0, 15, 16, 17, 18, 19, 20,       // 12..20  base name, zero, rest kept
-      0xB0, 0xB1, 0xB2, 0xB3,                    // 21..24  cfgValueAt21
-      0xD0, 0xD1, 0xD2, 0xD3,                    // 25..28  cfgValueAt25
-      29, 30, 31, 32,                            // 29..32  unchanged
-      0xE0, 0xE1, 0xE2, 0xE3,                    // 33..36  cfgValueAt33
-      0x90, 0x91, 0x92, 0x93,                    // 37..40  cfgValueAt37
-      41, 42, 43, 44,                            // 41..44  unchanged
-      0x80, 0x81, 0x82, 0x83,                    // 45..48  temperature
-      49, 50, 51,                                // 49..51  unchanged
-      0x70, 0x40, 0x72, 0x73,                    // 52..55  windSpeed with windDirection over byte 53
+      0xA0, 0xA1, 0xA2, 0xA3,                      //  0..3   cfgValueAt0
+      0xC0, 0xC1, 0xC2, 0xC3,                      //  4..7   racePercent
+      0xF0, 0xF1, 0xF2, 0xF3,                      //  8..11  cfgValueAt8
+      'g',  'n',  0,    15,   16, 17, 18, 19, 20,  // 12..20  base name, zero, rest kept
+      0xB0, 0xB1, 0xB2, 0xB3,                      // 21..24  cfgValueAt21
+      0xD0, 0xD1, 0xD2, 0xD3,                      // 25..28  cfgValueAt25
+      29,   30,   31,   32,                        // 29..32  unchanged
+      0xE0, 0xE1, 0xE2, 0xE3,                      // 33..36  cfgValueAt33
+      0x90, 0x91, 0x92, 0x93,                      // 37..40  cfgValueAt37
+      41,   42,   43,   44,                        // 41..44  unchanged
+      0x80, 0x81, 0x82, 0x83,                      // 45..48  temperature
+      49,   50,   51,                              // 49..51  unchanged
+      0x70, 0x40, 0x72, 0x73,                      // 52..55  windSpeed with windDirection over byte 53
   };
   ASSERT_EQ(120u, cfg.size());
   EXPECT_EQ(expected, Bytes(cfg.begin(), cfg.begin() + 56));
@@ -62,7 +62,7 @@ TEST(RaceCfg, FieldListBaseNameAtTwelve) {
   const Case cases[] = {
       {std::string("gn\0", 3) + "\x0F\x10\x11\x12\x13\x14", "GN.LST"},
       {std::string("late\0", 5) + "\x11\x12\x13\x14", "Late.lst"},
-      {std::string("abcdefgh\0", 9), "ABCDEFGH.LST"},   // 8 characters: the zero at 20
+      {std::string("abcdefgh\0", 9), "ABCDEFGH.LST"},  // 8 characters: the zero at 20
       {std::string("a\0", 2) + "\x0E\x0F\x10\x11\x12\x13\x14", "a.LsT"},
       {std::string("gn\0", 3) + "\x0F\x10\x11\x12\x13\x14", "gn.lst.lst"},  // cut at the first ".lst"
   };

@@ -21,34 +21,29 @@ std::string exeRefusal(const std::string& exe) {
 
 struct Refusal {
   const char* what;
-  std::function<void(GameDir&)> change;       // the directory's state before the run
-  std::function<void(TestConsole&)> type;     // what the driver types, up to the end of input
-  std::string shown;                          // a text the refusal writes
+  std::function<void(GameDir&)> change;    // the directory's state before the run
+  std::function<void(TestConsole&)> type;  // what the driver types, up to the end of input
+  std::string shown;                       // a text the refusal writes
   std::vector<std::string> arguments = {"gridlog"};
 };
 
 TEST(Refusals, NoRefusalChangesTheGameDirectory) {
   const Refusal cases[] = {
-      {"a read-only race CFG file",
-       [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); },
+      {"a read-only race CFG file", [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); },
        [](TestConsole& c) { GameDir::typeNewDriver(c); },
        "\nThe race CFG file 'race.cfg' is read-only:\nthe event's race settings cannot be written into it.\n"},
-      {"a read-only race CFG file named in capitals",
-       [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); },
+      {"a read-only race CFG file named in capitals", [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); },
        [](TestConsole& c) { GameDir::typeDriver(c, {.cfgName = "RACE.CFG"}); },
        "\nThe race CFG file 'RACE.CFG' is read-only:\nthe event's race settings cannot be written into it.\n"},
       {"a missing executable",
        {},
        [](TestConsole& c) { c.line("nascar2.exe").line("").key(' '); },
        exeRefusal("nascar2.exe")},
-      {"an executable without exe in its name",
-       [](GameDir& g) { g.dir.write("nascar2.com", std::string("MZ")); },
-       [](TestConsole& c) { c.line("nascar2.com").line("").key(' '); },
-       exeRefusal("nascar2.com")},
+      {"an executable without exe in its name", [](GameDir& g) { g.dir.write("nascar2.com", std::string("MZ")); },
+       [](TestConsole& c) { c.line("nascar2.com").line("").key(' '); }, exeRefusal("nascar2.com")},
       {"a typed executable longer than its 14 characters, whose cut form exists",
        [](GameDir& g) { g.dir.write("abcdefghij.exe", std::string("MZ")); },
-       [](TestConsole& c) { c.line("abcdefghij.exe1").line("").key(' '); },
-       exeRefusal("abcdefghij.exe1")},
+       [](TestConsole& c) { c.line("abcdefghij.exe1").line("").key(' '); }, exeRefusal("abcdefghij.exe1")},
       {"an executable on the command line longer than its field, whose cut form exists",
        [](GameDir& g) { g.dir.write("abcdefghij.exe", std::string("MZ")); },
        [](TestConsole& c) { c.key(' '); },

@@ -162,7 +162,8 @@ TEST(Restore, CarFileMadeReadOnlyDuringTheGameIsNamed) {
 
 TEST(Restore, BackupThatCannotBeRenamedBackIsNamed) {
   const std::string named =
-      "\nI could not put back 'tracks\\oval\\oval.txt': its backup could not be renamed back.\nPlease check that file.\n";
+      "\nI could not put back 'tracks\\oval\\oval.txt': its backup could not be renamed back.\nPlease check that "
+      "file.\n";
   // The run in which the rename itself fails: the event's copy is already deleted.
   FaultedRun run = firstFaultedRun(
       [&](const FaultedRun& r) {

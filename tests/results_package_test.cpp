@@ -48,8 +48,8 @@ TEST(ResultsPackageFormat, HeadBytes) {
   const HeadCase cases[] = {
       {{0x07, 0x67, 0x01, 0x1E, 0x00, 0x61, 0x62, 0x63, 0x04, 0x4F, 0x56, 0x41, 0x4C}, exampleHead()},
       {{0x01, 0x4C, 0x00, 0xFF, 0xFF, 0x61, 0x62, 0x00, 0x00}, {1, 'L', 0, -1, {'a', 'b', 0}, ""}},
-      {{0x20, 0x47, 0x00, 0x28, 0x00, 0x78, 0x79, 0x7A, 0x0E, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L',
-        'M', 'N'},
+      {{0x20, 0x47, 0x00, 0x28, 0x00, 0x78, 0x79, 0x7A, 0x0E, 'A', 'B', 'C',
+        'D',  'E',  'F',  'G',  'H',  'I',  'J',  'K',  'L',  'M', 'N'},
        {32, 'G', 0, 40, {'x', 'y', 'z'}, "ABCDEFGHIJKLMN"}},
   };
   for (const auto& c : cases) {
@@ -84,10 +84,10 @@ TEST(ResultsPackageFormat, CopiesAreScrambledAndTheRestIsPlain) {
   p.raceCfg = {0x41, 0x00, 0x29, 0x2A};
   p.trailer = {0, bytesOf("txt"), 0x41};
   Bytes expected = {0x07, 0x67, 0x01, 0x1E, 0x00, 0x61, 0x62, 0x63, 0x04, 0x4F, 0x56, 0x41, 0x4C,  // head
-                    0x01, 0x00, 0x00, 0x00,                                                    // R
-                    0x17,                                                                      // results
-                    0x17, 0xD6, 0xFF, 0x00,                                                    // race CFG
-                    0x00, 0x64, 0x00, 0x03, 't', 'x', 't', 0x41};                              // trailer
+                    0x01, 0x00, 0x00, 0x00,                                                        // R
+                    0x17,                                                                          // results
+                    0x17, 0xD6, 0xFF, 0x00,                                                        // race CFG
+                    0x00, 0x64, 0x00, 0x03, 't',  'x',  't',  0x41};                               // trailer
   EXPECT_EQ(expected, package_format::encode(p));
 }
 
@@ -174,20 +174,23 @@ struct CfgLengthsCase {
 TEST(ResultsPackageFormat, PossibleRaceCfgLengths) {
   const CfgLengthsCase cases[] = {
       {{120}, "the example", [] { return examplePackage(); }},
-      {{0}, "no results, no race CFG, no text",
+      {{0},
+       "no results, no race CFG, no text",
        [] {
          Package p;
          p.head = exampleHead();
          return p;
        }},
-      {{65000}, "the longest race CFG copy the game has, with the longest text a trailer holds",
+      {{65000},
+       "the longest race CFG copy the game has, with the longest text a trailer holds",
        [] {
          Package p = examplePackage();
          p.raceCfg.assign(65000, 0x2A);  // scrambled, every byte reads 00
          p.trailer.firstText.assign(255, 'x');
          return p;
        }},
-      {{115, 120}, "race CFG ending in what reads as a trailer start",
+      {{115, 120},
+       "race CFG ending in what reads as a trailer start",
        [] {
          Package p = examplePackage();
          p.trailer = {};  // 00 64 00 00 00

@@ -259,18 +259,48 @@ TEST(SessionDriver, TheCommandLineAndTheParametersFileDecideWhatTheGameGets) {
   };
   auto rest = [](TestConsole& c) { c.line("abc").line("TRACKS").line("CARS").line("race.cfg").key('n'); };
   const Case cases[] = {
-      {"typed executable and run parameters", {"gridlog"}, false,
-       [&](TestConsole& c) { c.line("GAME.EXE").line("-h -f -x"); rest(c); }, "game.exe", {"-h", "-f -x"}},
-      {"executable from the command line: nothing asked", {"gridlog", "game.exe", "-a", "-b"}, false, rest,
-       "game.exe", {"-a", "-b"}},
-      {"at most four arguments for the game", {"gridlog", "game.exe", "1", "2", "3", "4", "5"}, false, rest,
-       "game.exe", {"1", "2", "3", "4"}},
-      {"refused command line executable: typed values from then on", {"gridlog", "nascar2.com", "-a"}, false,
-       [&](TestConsole& c) { c.key('x').line("game.exe").line("-typed"); rest(c); }, "game.exe", {"-typed", ""}},
-      {"accepted file: its executable, the command line's arguments", {"gridlog", "other.exe", "-a"}, true,
-       [](TestConsole& c) { c.keys("yyn"); }, "game.exe", {"-a"}},
-      {"accepted file without arguments: its run parameters", {"gridlog"}, true,
-       [](TestConsole& c) { c.keys("yyn"); }, "game.exe", {"-saved", ""}},
+      {"typed executable and run parameters",
+       {"gridlog"},
+       false,
+       [&](TestConsole& c) {
+         c.line("GAME.EXE").line("-h -f -x");
+         rest(c);
+       },
+       "game.exe",
+       {"-h", "-f -x"}},
+      {"executable from the command line: nothing asked",
+       {"gridlog", "game.exe", "-a", "-b"},
+       false,
+       rest,
+       "game.exe",
+       {"-a", "-b"}},
+      {"at most four arguments for the game",
+       {"gridlog", "game.exe", "1", "2", "3", "4", "5"},
+       false,
+       rest,
+       "game.exe",
+       {"1", "2", "3", "4"}},
+      {"refused command line executable: typed values from then on",
+       {"gridlog", "nascar2.com", "-a"},
+       false,
+       [&](TestConsole& c) {
+         c.key('x').line("game.exe").line("-typed");
+         rest(c);
+       },
+       "game.exe",
+       {"-typed", ""}},
+      {"accepted file: its executable, the command line's arguments",
+       {"gridlog", "other.exe", "-a"},
+       true,
+       [](TestConsole& c) { c.keys("yyn"); },
+       "game.exe",
+       {"-a"}},
+      {"accepted file without arguments: its run parameters",
+       {"gridlog"},
+       true,
+       [](TestConsole& c) { c.keys("yyn"); },
+       "game.exe",
+       {"-saved", ""}},
   };
   for (const auto& c : cases) {
     GameDir g;

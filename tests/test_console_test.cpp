@@ -16,9 +16,9 @@ TEST(TestConsole, WrapsAtColumnEightyOnlyWhenTheNextCharacterComes) {
   };
   const std::string full(80, 'x');
   const Case cases[] = {
-      {{full, "next", ""}, full + "\nnext"},   // exactly 80 columns, then a line break: no empty row
+      {{full, "next", ""}, full + "\nnext"},  // exactly 80 columns, then a line break: no empty row
       {{full, "", "next"}, full + "\n\nnext"},
-      {{full, "yz", ""}, full + "yz"},         // the 81st character wraps
+      {{full, "yz", ""}, full + "yz"},  // the 81st character wraps
       {{full.substr(0, 79), "next", ""}, full.substr(0, 79) + "\nnext"},
   };
   for (const auto& c : cases) {
@@ -83,8 +83,7 @@ TEST(TestConsole, AStrictScriptFailsWhenALineMeetsAKeyRead) {
 
 TEST(TestConsole, AToolThatReadsOnAfterTheEndFailsInsteadOfHanging) {
   TestConsole console;
-  EXPECT_THROW(
-      for (;;) console.readKey(), std::logic_error);
+  EXPECT_THROW(for (;;) console.readKey(), std::logic_error);
   EXPECT_GT(console.endOfInputReads(), 1);
 }
 

@@ -60,10 +60,10 @@ TEST(TrackText, LapsFromTheText) {
       {0, ""},
       {0, "LAPS"},
       {0, "LAPS "},
-      {200, "LAPS 65736"},       // low 16 bits
-      {-1, "LAPS 4294967496"},   // saturates as a 32-bit long: 2,147,483,647, low 16 bits -1
+      {200, "LAPS 65736"},      // low 16 bits
+      {-1, "LAPS 4294967496"},  // saturates as a 32-bit long: 2,147,483,647, low 16 bits -1
       {-1, "LAPS 2147483648"},
-      {0, "LAPS -2147483649"},   // saturates at -2,147,483,648, low 16 bits 0
+      {0, "LAPS -2147483649"},  // saturates at -2,147,483,648, low 16 bits 0
   };
   for (const auto& c : cases) {
     Bytes text(c.text.begin(), c.text.end());
@@ -119,15 +119,31 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
     Listing after;
   };
   const Case cases[] = {
-      {"the game's own text", "TRACKS", "TRACKS/OVAL",
-       {{"OVAL.TXT", own}}, {{"OVAL.bak", own}, {"OVAL.txt", event}}, {{"OVAL.TXT", own}}},
-      {"a backup from an earlier run", "TRACKS", "TRACKS/OVAL",
-       {{"OVAL.TXT", own}, {"OVAL.BAK", older}}, {{"OVAL.TXT", event}, {"OVAL.BAK", older}}, {{"OVAL.TXT", older}}},
+      {"the game's own text",
+       "TRACKS",
+       "TRACKS/OVAL",
+       {{"OVAL.TXT", own}},
+       {{"OVAL.bak", own}, {"OVAL.txt", event}},
+       {{"OVAL.TXT", own}}},
+      {"a backup from an earlier run",
+       "TRACKS",
+       "TRACKS/OVAL",
+       {{"OVAL.TXT", own}, {"OVAL.BAK", older}},
+       {{"OVAL.TXT", event}, {"OVAL.BAK", older}},
+       {{"OVAL.TXT", older}}},
       {"no text file", "TRACKS", "TRACKS/OVAL", {}, {{"OVAL.txt", event}}, {}},
-      {"a lower-case host name", "tracks", "TRACKS/OVAL",
-       {{"oval.txt", own}}, {{"OVAL.bak", own}, {"OVAL.txt", event}}, {{"oval.txt", own}}},
-      {"a tracks directory holding .txt", "GAMES.TXT\\TRACKS", "GAMES.TXT/TRACKS/OVAL",
-       {{"OVAL.TXT", own}}, {{"OVAL.bak", own}, {"OVAL.txt", event}}, {{"OVAL.TXT", own}}},
+      {"a lower-case host name",
+       "tracks",
+       "TRACKS/OVAL",
+       {{"oval.txt", own}},
+       {{"OVAL.bak", own}, {"OVAL.txt", event}},
+       {{"oval.txt", own}}},
+      {"a tracks directory holding .txt",
+       "GAMES.TXT\\TRACKS",
+       "GAMES.TXT/TRACKS/OVAL",
+       {{"OVAL.TXT", own}},
+       {{"OVAL.bak", own}, {"OVAL.txt", event}},
+       {{"OVAL.TXT", own}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,11 +5,11 @@
 #include "cars/car_files.h"
 #include "cars/restore.h"
 #include "driver/game.h"
+#include "fixture/fuzz_host.h"
+#include "fixture/sample_game.h"
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
 #include "results/car_check.h"
-#include "fixture/fuzz_host.h"
-#include "fixture/sample_game.h"
 
 namespace gridlog::fuzz::car_file {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "cars/field_list.h"
 #include "driver/session_state.h"
+#include "fixture/scratch_dir.h"
 #include "fuzz_targets.h"
 #include "platform/plain_name.h"
-#include "fixture/scratch_dir.h"
 
 namespace gridlog::fuzz::field_list {
 

@@ -2,10 +2,10 @@
 // questions). Line k fills field k, cut to its capacity; nothing lets a field hold more, and
 // what the tool would save reads back as the same six values.
 #include "driver/parameters_file.h"
-#include "fuzz_targets.h"
-#include "platform/files.h"
 #include "fixture/fuzz_host.h"
 #include "fixture/sample_game.h"
+#include "fuzz_targets.h"
+#include "platform/files.h"
 
 namespace gridlog::fuzz::parameters_file {
 namespace {
@@ -50,7 +50,8 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   FuzzHost fuzzHost('y');
   SessionState state;
   offerParametersFile(fuzzHost.host, state);
-  if (state.parameters.tracksDir.view() != upperAscii(p.tracksDir.view())) brokenPromise("the offer read otherwise", size);
+  if (state.parameters.tracksDir.view() != upperAscii(p.tracksDir.view()))
+    brokenPromise("the offer read otherwise", size);
   return 0;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "event/event_config_format.h"
-#include "fuzz_targets.h"
 #include "fixture/scratch_dir.h"
+#include "fuzz_targets.h"
 
 namespace gridlog::fuzz::rd_event_config {
 

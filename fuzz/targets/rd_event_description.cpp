@@ -7,8 +7,8 @@
 // must not read the host's files.
 #include <algorithm>
 
-#include "fuzz_targets.h"
 #include "fixture/scratch_dir.h"
+#include "fuzz_targets.h"
 #include "rd/event_description.h"
 
 namespace gridlog::fuzz::rd_event_description {

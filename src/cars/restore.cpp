@@ -25,8 +25,8 @@ void restoreFromBackup(Host& host, SessionState& state, const std::string& path,
     reportNotPutBack(host, state, path, "the event's copy could not be deleted");
     return;
   }
-  auto outcome = originalHostName.empty() ? files::renameFile(backup, path)
-                                          : files::renameToHostPath(backup, originalHostName);
+  auto outcome =
+      originalHostName.empty() ? files::renameFile(backup, path) : files::renameToHostPath(backup, originalHostName);
   if (outcome == files::RenameOutcome::renamed) return;
   // With no original there is nothing to bring back: the file did not exist before the run.
   if (originalHostName.empty() && outcome == files::RenameOutcome::sourceMissing) return;
@@ -56,8 +56,7 @@ void restoreGameFiles(Host& host, SessionState& state, bool withCars) {
   }
   if (changes.raceCfgChanged) {
     changes.raceCfgChanged = false;
-    restoreFromBackup(host, state, state.parameters.cfgName.str(), state.cfgBackupName.str(),
-                      changes.raceCfgHostName);
+    restoreFromBackup(host, state, state.parameters.cfgName.str(), state.cfgBackupName.str(), changes.raceCfgHostName);
   }
   if (!withCars) return;
   for (int i = 0; i < state.usedCars(); ++i) {

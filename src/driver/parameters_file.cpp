@@ -26,8 +26,8 @@ void fillParameters(Parameters& p, const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> parameterLines(const Parameters& p) {
-  return {p.exeName.str(), p.runParameters.str(), p.initials.str(),
-          p.tracksDir.str(), p.carsDir.str(), p.cfgName.str()};
+  return {p.exeName.str(),   p.runParameters.str(), p.initials.str(),
+          p.tracksDir.str(), p.carsDir.str(),       p.cfgName.str()};
 }
 
 void offerParametersFile(Host& host, SessionState& state) {

@@ -34,10 +34,10 @@ struct Parameters {
 
 // The first fields of the event config file, stored plain.
 struct EventHeader {
-  std::uint32_t textLength = 0;      // the track text block's length; later the results file's
-  std::int16_t carCount = 0;         // signed: 0 or less means no cars
+  std::uint32_t textLength = 0;  // the track text block's length; later the results file's
+  std::int16_t carCount = 0;     // signed: 0 or less means no cars
   std::uint8_t trackNameLength = 0;
-  FixedText<15> trackName;           // 14 characters; upper-cased in place by the briefing
+  FixedText<15> trackName;  // 14 characters; upper-cased in place by the briefing
 };
 
 // One car of the field. Entry i of foundCars and racedCars is the same car: foundCars holds its

@@ -42,12 +42,14 @@ void checkEventIntake(Host& host, SessionState& state) {
                             static_cast<int>(h.carCount), fmt::maxCarCount));
   }
   if (h.trackNameLength > fmt::maxTrackNameLength) {
-    refuse(host, formatText("\nThe event config file '%s' is damaged: its track name has %d characters, more than %d.\n",
-                            n, static_cast<int>(h.trackNameLength), static_cast<int>(fmt::maxTrackNameLength)));
+    refuse(host,
+           formatText("\nThe event config file '%s' is damaged: its track name has %d characters, more than %d.\n", n,
+                      static_cast<int>(h.trackNameLength), static_cast<int>(fmt::maxTrackNameLength)));
   }
   if (h.textLength > fmt::maxTextLength) {
-    refuse(host, formatText("\nThe event config file '%s' is damaged: its track text has %lu bytes, more than %lu.\n",
-                            n, static_cast<unsigned long>(h.textLength), static_cast<unsigned long>(fmt::maxTextLength)));
+    refuse(host,
+           formatText("\nThe event config file '%s' is damaged: its track text has %lu bytes, more than %lu.\n", n,
+                      static_cast<unsigned long>(h.textLength), static_cast<unsigned long>(fmt::maxTextLength)));
   }
   if (*length < fmt::completeLength(h)) {
     refuse(host, formatText("\nThe event config file '%s' is damaged: it is shorter than its header announces.\n", n));
@@ -76,18 +78,21 @@ void checkEventIntake(Host& host, SessionState& state) {
     refuse(host, formatText("\nThe event config file '%s' is damaged: its field list name has no end.\n", n));
   }
   if (!containsFolded(listName, ".lst")) {
-    refuse(host, formatText("\nThe event config file '%s' names the field list '%s',\nwhich has no '.lst' in its name.\n",
-                            n, printableName(listName).c_str()));
+    refuse(host,
+           formatText("\nThe event config file '%s' names the field list '%s',\nwhich has no '.lst' in its name.\n", n,
+                      printableName(listName).c_str()));
   }
   if (!isPlainFileName(listName)) {
-    refuse(host, formatText("\nThe event config file '%s' names the field list '%s',\nwhich is not a plain file name.\n",
-                            n, printableName(listName).c_str()));
+    refuse(host,
+           formatText("\nThe event config file '%s' names the field list '%s',\nwhich is not a plain file name.\n", n,
+                      printableName(listName).c_str()));
   }
 
   std::string trackDir = files::joinDosPath(state.parameters.tracksDir.view(), trackName);
   if (!files::isDirectory(trackDir)) {
-    refuse(host, formatText("\nThe track directory '%s' does not exist.\nThe event's track text could not be installed.\n",
-                            trackDir.c_str()));
+    refuse(host,
+           formatText("\nThe track directory '%s' does not exist.\nThe event's track text could not be installed.\n",
+                      trackDir.c_str()));
   }
 
   const std::string cfg = state.parameters.cfgName.str();
@@ -98,8 +103,9 @@ void checkEventIntake(Host& host, SessionState& state) {
   auto cfgFile = files::File::openReadWrite(cfg);
   auto cfgLength = cfgFile ? cfgFile->length() : std::nullopt;
   if (!cfgLength && files::File::openReadOnly(cfg)) {
-    refuse(host, formatText("\nThe race CFG file '%s' is read-only:\nthe event's race settings cannot be written into it.\n",
-                            cfg.c_str()));
+    refuse(host,
+           formatText("\nThe race CFG file '%s' is read-only:\nthe event's race settings cannot be written into it.\n",
+                      cfg.c_str()));
   }
   if (!cfgLength) refuse(host, formatText("\nThe race CFG file '%s' does not exist or cannot be read.\n", cfg.c_str()));
   if (*cfgLength < game::raceCfgMinimumLength || *cfgLength > game::raceCfgMaximumLength) {

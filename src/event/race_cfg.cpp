@@ -13,7 +13,8 @@ namespace gridlog {
 namespace {
 
 constexpr const char* cannotRead = "\nThe race CFG file '%s' could not be read.\nThe game files are put back.\n";
-constexpr const char* cannotWrite = "\nI could not write the patched race CFG file '%s'.\nThe game files are put back.\n";
+constexpr const char* cannotWrite =
+    "\nI could not write the patched race CFG file '%s'.\nThe game files are put back.\n";
 
 constexpr std::size_t fieldListNameAt = 12;
 
@@ -26,8 +27,8 @@ struct PatchStep {
 
 // Steps 1 to 10 of the patch table; step 0 (the field list name) is written first.
 constexpr PatchStep valueSteps[] = {
-    {0, RaceSettings::cfgValueAt0At, 4, "cfgValueAt0"},   {21, RaceSettings::cfgValueAt21At, 4, "cfgValueAt21"},
-    {4, RaceSettings::racePercentAt, 4, "racePercent"},   {25, RaceSettings::cfgValueAt25At, 4, "cfgValueAt25"},
+    {0, RaceSettings::cfgValueAt0At, 4, "cfgValueAt0"},    {21, RaceSettings::cfgValueAt21At, 4, "cfgValueAt21"},
+    {4, RaceSettings::racePercentAt, 4, "racePercent"},    {25, RaceSettings::cfgValueAt25At, 4, "cfgValueAt25"},
     {33, RaceSettings::cfgValueAt33At, 4, "cfgValueAt33"}, {8, RaceSettings::cfgValueAt8At, 4, "cfgValueAt8"},
     {37, RaceSettings::cfgValueAt37At, 4, "cfgValueAt37"}, {45, RaceSettings::temperatureAt, 4, "temperature"},
     {52, RaceSettings::windSpeedAt, 4, "windSpeed"},       {53, RaceSettings::windDirectionAt, 1, "windDirection"},

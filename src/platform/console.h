@@ -19,10 +19,10 @@ class Console {
 
   virtual ~Console() = default;
 
-  virtual void clearScreen() = 0;                  // cursor to row 1, column 1
-  virtual void moveTo(int row, int column) = 0;    // both count from 1
-  virtual void clearToEndOfRow() = 0;              // the cursor stays
-  virtual void write(std::string_view text) = 0;   // "\n" moves to column 1 of the next row
+  virtual void clearScreen() = 0;                 // cursor to row 1, column 1
+  virtual void moveTo(int row, int column) = 0;   // both count from 1
+  virtual void clearToEndOfRow() = 0;             // the cursor stays
+  virtual void write(std::string_view text) = 0;  // "\n" moves to column 1 of the next row
 
   // One typed line with echo, ended by Enter (the line end is not part of it);
   // nothing when the input has ended.

@@ -12,9 +12,7 @@
 
 namespace gridlog {
 
-constexpr bool isCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 constexpr std::int32_t textToLong32(std::string_view text) {
   std::size_t i = 0;

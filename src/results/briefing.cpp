@@ -1,7 +1,7 @@
 #include "results/briefing.h"
 
-#include "driver/game.h"
 #include "driver/banner.h"
+#include "driver/game.h"
 #include "platform/files.h"
 #include "platform/format_text.h"
 #include "platform/signals.h"

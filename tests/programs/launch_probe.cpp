@@ -27,7 +27,9 @@ void waitForSignal() {
   ::sigaction(SIGHUP, &action, nullptr);
   std::ofstream("ready") << "ready\n";
   for (int i = 0; i < 500 && received == 0; ++i) {
-    struct timespec tick {0, 10 * 1000 * 1000};
+    struct timespec tick {
+      0, 10 * 1000 * 1000
+    };
     ::nanosleep(&tick, nullptr);
   }
   std::ofstream("signal.out") << received << '\n';
@@ -64,8 +66,7 @@ int main(int argc, char** argv) {
   out << "SigBlk=" << statusField("/proc/self/status", "SigBlk") << '\n';
   out << "SIGINT=" << disposition(SIGINT) << '\n';
   out << "SIGQUIT=" << disposition(SIGQUIT) << '\n';
-  out << "parentSigIgn="
-      << statusField("/proc/" + std::to_string(::getppid()) + "/status", "SigIgn") << '\n';
+  out << "parentSigIgn=" << statusField("/proc/" + std::to_string(::getppid()) + "/status", "SigIgn") << '\n';
   out.close();
   if (argc > 1 && std::string(argv[1]) == "wait") waitForSignal();
   return 3;

@@ -37,7 +37,8 @@ event_format::EventConfig GameDir::sampleEvent() {
 
 std::vector<std::uint8_t> GameDir::sampleCarFile(int index) {
   std::vector<std::uint8_t> car(100);
-  for (std::size_t b = 0; b < car.size(); ++b) car[b] = static_cast<std::uint8_t>(b * 7 + static_cast<std::size_t>(index));
+  for (std::size_t b = 0; b < car.size(); ++b)
+    car[b] = static_cast<std::uint8_t>(b * 7 + static_cast<std::size_t>(index));
   std::string text = "driver " + std::to_string(index);
   storeLe32(car.data() + 63, static_cast<std::uint32_t>(text.size()));
   std::copy(text.begin(), text.end(), car.begin() + 67);
@@ -65,7 +66,8 @@ void GameDir::write() const {
   dir.write("race.cfg", sampleRaceCfg());
   dir.write("TRACKS/OVAL/OVAL.TXT", std::string("The game's own oval\r\nLAPS 500\r\n"));
   dir.write("CARS/GN.LST", fieldList(carNames));
-  for (std::size_t i = 0; i < carNames.size(); ++i) dir.write("CARS/" + carNames[i], sampleCarFile(static_cast<int>(i)));
+  for (std::size_t i = 0; i < carNames.size(); ++i)
+    dir.write("CARS/" + carNames[i], sampleCarFile(static_cast<int>(i)));
   writeEventConfig();
 }
 
@@ -84,7 +86,9 @@ void GameDir::typeDriver(TestConsole& console, const DriverAnswers& answers) {
   console.keys(answers.divisionAndSession);
 }
 
-int runSessionToEnd(TestHost& t, const std::vector<std::string>& arguments) { return runSessionToEnd(t.host, arguments); }
+int runSessionToEnd(TestHost& t, const std::vector<std::string>& arguments) {
+  return runSessionToEnd(t.host, arguments);
+}
 
 int runSessionToEnd(Host& host, const std::vector<std::string>& arguments) {
   SessionState state = stateForArguments(arguments);

@@ -58,9 +58,7 @@ bool TempDir::exists(const std::string& relative) const { return fs::exists(fs::
 
 void TempDir::makeDir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
 
-void TempDir::makeReadOnly(const std::string& relative) const {
-  ::chmod((fs::path(path_) / relative).c_str(), 0444);
-}
+void TempDir::makeReadOnly(const std::string& relative) const { ::chmod((fs::path(path_) / relative).c_str(), 0444); }
 
 std::map<std::string, std::vector<std::uint8_t>> TempDir::snapshot() const {
   std::map<std::string, std::vector<std::uint8_t>> files;
