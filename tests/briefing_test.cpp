@@ -192,7 +192,7 @@ TEST(ResultsFileName, BuiltFromInitialsSessionRaceAndDivision) {
     state.parameters.initials = c.initials;
     state.sessionKind = c.sessionKind;
     state.raceNumberText = c.raceNumberText;
-    state.divisionKey = c.divisionKey;
+    state.divisionKey = static_cast<unsigned char>(c.divisionKey);
     makeResultsFileName(state);
     EXPECT_EQ(c.expected, state.resultsFileName.str());
   }

@@ -55,7 +55,7 @@ void TestConsole::newline() {
   pendingWrap_ = false;
   column_ = 0;
   if (row_ == rows - 1) {
-    for (int r = 0; r + 1 < rows; ++r) screen_[static_cast<std::size_t>(r)] = screen_[static_cast<std::size_t>(r + 1)];
+    for (std::size_t r = 0; r + 1 < rows; ++r) screen_[r] = screen_[r + 1];
     screen_[rows - 1] = std::string(columns, ' ');
   } else {
     ++row_;
