@@ -185,5 +185,19 @@ TEST(Restore, BackupThatCannotBeRenamedBackIsNamed) {
   EXPECT_EQ(expected, after);
 }
 
+// Names that differ only in case cannot stand side by side under DOS, but they can on the
+// host: the restore puts back the files the run replaced, never their lower-case twins.
+TEST(Restore, TwinNamesInOtherLetterCaseAreLeftAlone) {
+  GameDir g;
+  g.write();
+  g.dir.write("tracks/oval/oval.txt", std::string("a twin the run never touches"));
+  auto before = g.dir.snapshot();
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  playTheSession(g, t);
+  EXPECT_EQ(0, runSessionToEnd(t)) << t.console.transcript();
+  EXPECT_EQ(before, withoutResults(g.dir.snapshot()));
+}
+
 }  // namespace
 }  // namespace gridlog::testing

@@ -17,19 +17,26 @@ void reportNotPutBack(Host& host, SessionState& state, const std::string& name, 
   ++state.filesNotPutBack;
 }
 
-// Deletes the event's copy and renames the backup back under the file's own host name.
+// Deletes the event's copy and renames the backup back under the file's own host name. The
+// host names come from the run's own lookups (the ledger); `path` and `backup` are the DOS
+// names, for a file that had no original and for the messages.
 void restoreFromBackup(Host& host, SessionState& state, const std::string& path, const std::string& backup,
-                       const std::string& originalHostName) {
-  bool hadCopy = files::exists(path);
-  if (hadCopy && !files::removeFile(path)) {
+                       const ReplacedFile& file) {
+  std::string copy = file.copyHostName.empty() ? files::resolveDosPath(path) : file.copyHostName;
+  if (files::hostFileExists(copy) && !files::removeHostFile(copy)) {
     reportNotPutBack(host, state, path, "the event's copy could not be deleted");
     return;
   }
-  auto outcome =
-      originalHostName.empty() ? files::renameFile(backup, path) : files::renameToHostPath(backup, originalHostName);
+  if (file.originalHostName.empty()) {
+    // There was no original: the track had no text file. A backup that an earlier run left
+    // behind comes back under the name, as the rename back does under DOS.
+    auto outcome = files::renameFile(backup, path);
+    if (outcome == files::RenameOutcome::renamed || outcome == files::RenameOutcome::sourceMissing) return;
+    reportNotPutBack(host, state, path, "its backup could not be renamed back");
+    return;
+  }
+  auto outcome = files::renameHostFile(file.backupHostName, file.originalHostName);
   if (outcome == files::RenameOutcome::renamed) return;
-  // With no original there is nothing to bring back: the file did not exist before the run.
-  if (originalHostName.empty() && outcome == files::RenameOutcome::sourceMissing) return;
   reportNotPutBack(host, state, path,
                    outcome == files::RenameOutcome::sourceMissing ? "its backup is missing"
                                                                   : "its backup could not be renamed back");
@@ -48,15 +55,15 @@ bool writeBackSetupValues(const std::string& path, const SetupValues& values) {
 
 void restoreGameFiles(Host& host, SessionState& state, bool withCars) {
   auto& changes = state.changes;
-  if (changes.trackTextChanged) {
-    changes.trackTextChanged = false;
+  if (changes.trackText.changed) {
+    changes.trackText.changed = false;
     // DOS names do not depend on case, and the briefing upper-cases the track name.
     std::string path = lowerAscii(trackTextPathFor(state.parameters.tracksDir.view(), state.header.trackName.view()));
-    restoreFromBackup(host, state, path, trackTextBackupFor(path), changes.trackTextHostName);
+    restoreFromBackup(host, state, path, trackTextBackupFor(path), changes.trackText);
   }
-  if (changes.raceCfgChanged) {
-    changes.raceCfgChanged = false;
-    restoreFromBackup(host, state, state.parameters.cfgName.str(), state.cfgBackupName.str(), changes.raceCfgHostName);
+  if (changes.raceCfg.changed) {
+    changes.raceCfg.changed = false;
+    restoreFromBackup(host, state, state.parameters.cfgName.str(), state.cfgBackupName.str(), changes.raceCfg);
   }
   if (!withCars) return;
   for (int i = 0; i < state.usedCars(); ++i) {

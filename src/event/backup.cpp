@@ -10,16 +10,19 @@ constexpr const char* cannotKeep =
     "\nI could not keep a backup of '%s' as '%s'.\nThe file is left as it was; the game files are put back.\n";
 }  // namespace
 
-void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath,
-                std::string& originalHostName) {
+void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath, ReplacedFile& file) {
   std::string hostName = files::resolveDosPath(dosPath);
   switch (files::renameFile(dosPath, backupDosPath)) {
     case files::RenameOutcome::renamed:
     case files::RenameOutcome::targetExists:
-      originalHostName = hostName;
+      file.originalHostName = hostName;
+      file.backupHostName = files::resolveDosPath(backupDosPath);
+      file.changed = true;
       return;
     case files::RenameOutcome::sourceMissing:
-      originalHostName.clear();
+      file.originalHostName.clear();
+      file.backupHostName.clear();
+      file.changed = true;
       return;
     case files::RenameOutcome::failed:
       break;
@@ -27,5 +30,7 @@ void keepBackup(Host& host, const std::string& dosPath, const std::string& backu
   host.console.write(formatText(cannotKeep, dosPath.c_str(), backupDosPath.c_str()));
   throw RunEnd::abandonedRun();
 }
+
+void noteCopy(const std::string& dosPath, ReplacedFile& file) { file.copyHostName = files::resolveDosPath(dosPath); }
 
 }  // namespace gridlog

@@ -8,13 +8,15 @@
 
 #include <string>
 
+#include "driver/session_state.h"
 #include "platform/host.h"
 
 namespace gridlog {
 
-// Renames `dosPath` to `backupDosPath`; remembers the host name the file had (empty when it
-// did not exist). Abandons the run, with a message, when the file cannot be kept.
-void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath,
-                std::string& originalHostName);
+// Renames `dosPath` to `backupDosPath` and records the host names involved in `file`, which is
+// then marked changed. Abandons the run, with a message, when the file cannot be kept.
+void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath, ReplacedFile& file);
+// Records the host name of the event's copy, once it is created.
+void noteCopy(const std::string& dosPath, ReplacedFile& file);
 
 }  // namespace gridlog

@@ -99,13 +99,13 @@ void patchRaceCfg(Host& host, SessionState& state) {
   }
 
   state.cfgBackupName = raceCfgBackupFor(cfgName);
-  keepBackup(host, cfgName, state.cfgBackupName.str(), state.changes.raceCfgHostName);
-  state.changes.raceCfgChanged = true;
+  keepBackup(host, cfgName, state.cfgBackupName.str(), state.changes.raceCfg);
 
   state.workPath = fieldListBaseName(state.raceSettings.fieldListName());
   patchRaceCfgBytes(block.span(), state.raceSettings);
 
   auto patched = files::File::create(cfgName);
+  if (patched) noteCopy(cfgName, state.changes.raceCfg);
   bool written = patched && patched->write(block.span());
   if (!(patched && patched->close() && written)) {
     host.console.write(formatText(cannotWrite, cfgName.c_str()));

@@ -43,10 +43,10 @@ void installTrackText(Host& host, SessionState& state) {
   state.trackTextPath = path;
   std::string backup = trackTextBackupFor(path);
   state.workPath = backup;
-  keepBackup(host, path, backup, state.changes.trackTextHostName);
-  state.changes.trackTextChanged = true;
+  keepBackup(host, path, backup, state.changes.trackText);
 
   auto file = files::File::create(path);
+  if (file) noteCopy(path, state.changes.trackText);
   auto block = readTrackTextBlock(state);
   if (!block) abandonUnreadableEventConfig(host, state);
   state.laps = findLaps(block->span());

@@ -55,6 +55,12 @@ RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos);
 // the host name it had before the run.
 RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost);
 
+// The same operations on exact host paths that an earlier lookup gave: the restore puts back
+// the very files the run replaced, even where a directory holds names that differ only in case.
+bool hostFileExists(const std::string& hostPath);
+bool removeHostFile(const std::string& hostPath);
+RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost);
+
 // An open file: binary, exactly the bytes written. Closed by its destructor.
 class File {
  public:

@@ -226,6 +226,17 @@ bool removeFile(std::string_view dosName) {
   return true;
 }
 
+bool removeHostFile(const std::string& hostPath) {
+  if (fault_injection::failHere()) return false;
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::unlink(hostPath.c_str()) != 0) return false;
+  keptListingChanged(hostPath, false);
+  return true;
+}
+
+bool hostFileExists(const std::string& hostPath) { return hostExists(hostPath); }
+
 namespace {
 
 RenameOutcome renamedWithListings(const std::string& from, const std::string& to, bool directory) {
@@ -270,6 +281,13 @@ RenameOutcome renameHost(const std::string& from, const std::string& to) {
 RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos) {
   if (fault_injection::failHere()) return RenameOutcome::failed;
   return renameHost(resolveDosPath(fromDos), resolveDosPath(toDos));
+}
+
+RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost) {
+  if (fault_injection::failHere()) return RenameOutcome::failed;
+  // A name that differs from the target only in case is the same name on DOS: never a twin.
+  if (hostExists(fromHost) && hostExists(resolveDosPath(toHost))) return RenameOutcome::targetExists;
+  return renameHost(fromHost, toHost);
 }
 
 RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost) {
