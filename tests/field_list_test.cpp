@@ -117,6 +117,25 @@ TEST(FieldList, BadListsAreRefusedWithTheGameFilesPutBack) {
   }
 }
 
+TEST(FieldList, ListOf64KilobytesOrMoreIsRefused) {
+  // The game reads its list in one read of at most 65,535 bytes: a longer one is no list of
+  // its, whatever its first entries say.
+  GameDir g;
+  g.write();
+  Bytes list = GameDir::fieldList(g.carNames);
+  list.resize(65536, 0);
+  g.dir.write("CARS/GN.LST", list);
+  auto before = g.dir.snapshot();
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  EXPECT_EQ(1, runSessionToEnd(t));
+  EXPECT_EQ(before, g.dir.snapshot());
+  EXPECT_TRUE(t.launcher.launches.empty());
+  EXPECT_NE(std::string::npos,
+            t.console.transcript().find("\nThe field list 'CARS\\GN.LST' cannot be used: it has 65536 bytes, more than "
+                                        "the 65535 a field list can have.\nNo car file was touched.\n"));
+}
+
 TEST(FieldList, EveryTruncationOfAValidListIsRefused) {
   const Bytes list = join({entry("car0.car"), entry(10, std::string("ab\0zzzzzzz", 10)), entry("abcdefgh.car")});
   ASSERT_EQ("", parseFieldList(list, 3).fault);

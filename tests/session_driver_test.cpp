@@ -1,6 +1,7 @@
 // Whole sessions run in-process: the dialogue on the test console, the game played by the
 // test launcher, the game directory a real temporary directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -387,6 +388,37 @@ TEST(SessionDriver, AWelcomeLineOfExactlyEightyColumnsLeavesNoEmptyRow) {
   ASSERT_EQ(80u, welcome.size());
   EXPECT_NE(std::string::npos, atLaunch.find("\n\n" + welcome + "\nof '200' laps (which means '200' laps)\n"))
       << atLaunch;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GRIDLOG_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRIDLOG_UNDER_ASAN 1
+#endif
+#endif
+
+// A results file too big for memory must not leave the driver's game files changed.
+TEST(SessionDriver, ResultsFileTooBigForMemoryPutsTheGameFilesBack) {
+#ifdef GRIDLOG_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's allocator aborts on a request of this size instead of failing it";
+#else
+  GameDir g;
+  g.write();
+  auto before = g.dir.snapshot();
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+    g.dir.write("ABCR07G5.STN", std::string("r"));
+    // A sparse file of 1 TiB: no heap of this machine can hold it.
+    ASSERT_EQ(0, ::truncate((g.dir.path() + "/ABCR07G5.STN").c_str(), static_cast<off_t>(1) << 40));
+  });
+  EXPECT_EQ(1, runToEnd(t));
+  ::unlink((g.dir.path() + "/ABCR07G5.STN").c_str());
+  EXPECT_EQ(before, g.dir.snapshot());
+  EXPECT_NE(std::string::npos, t.console.transcript().find("\nGRIDLOG cannot go on: there is not enough memory.\n"
+                                                          "The game files are put back.\n"));
+#endif
 }
 
 }  // namespace

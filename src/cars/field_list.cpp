@@ -17,6 +17,8 @@ constexpr const char* cannotContinue = "\nI can't continue !";
 constexpr const char* badList = "\nThe field list '%s' cannot be used: %s.\nNo car file was touched.\n";
 
 constexpr std::size_t nameWidth = 13;  // carFileName, terminator included
+// The game reads its field list in one read of at most 65,535 bytes.
+constexpr std::uint64_t maxFieldListLength = 65535;
 
 }  // namespace
 
@@ -73,7 +75,11 @@ void readFieldList(Host& host, SessionState& state) {
   auto length = file->length();
   std::string fault;
   FieldListEntries entries;
-  if (length) {
+  if (length && *length > maxFieldListLength) {
+    entries.fault = formatText("it has %llu bytes, more than the %llu a field list can have",
+                               static_cast<unsigned long long>(*length),
+                               static_cast<unsigned long long>(maxFieldListLength));
+  } else if (length) {
     state.fieldListLength = static_cast<std::uint32_t>(*length);
     HeapBlock block(static_cast<std::size_t>(*length));
     auto got = file->read(block.span());

@@ -1,6 +1,8 @@
 #include "driver/session_driver.h"
 
 #include <csignal>
+#include <exception>
+#include <new>
 
 #include "cars/car_files.h"
 #include "cars/field_list.h"
@@ -26,6 +28,7 @@ constexpr const char* windowsVersionLine = "\nRunning under Windows %2d.%-2d !!!
 constexpr const char* windowsRefusal = "\nSorry pal, the util won't work under Windows, please run it in DOS !!!\n";
 constexpr const char* inputEndedMessage = "\nThe input has ended before the session could run.\nGRIDLOG stops here.\n";
 constexpr const char* interruptedMessage = "\nGRIDLOG was interrupted (%s).\n";
+constexpr const char* cannotGoOn = "\nGRIDLOG cannot go on: %s.\nThe game files are put back.\n";
 
 constexpr std::uint16_t windowsQuery = 0x160A;
 
@@ -135,6 +138,17 @@ int runSession(Host& host, SessionState& state) {
   } catch (RunEnd& end) {
     finishEarlyEnd(host, state, end);
     throw;
+  } catch (const std::bad_alloc&) {
+    // A file too big for memory (the results file, say) must not leave the game files changed.
+    host.console.write(formatText(cannotGoOn, "there is not enough memory"));
+    RunEnd end = RunEnd::abandonedRun();
+    finishEarlyEnd(host, state, end);
+    throw end;
+  } catch (const std::exception& fault) {
+    host.console.write(formatText(cannotGoOn, fault.what()));
+    RunEnd end = RunEnd::abandonedRun();
+    finishEarlyEnd(host, state, end);
+    throw end;
   }
   return state.filesNotPutBack > 0 ? 1 : 0;
 }
