@@ -303,9 +303,10 @@ TEST(Files, TextLinesAcceptCrLfAndBareLf) {
   const Case cases[] = {
       {{"game.exe", "-h -f", "abc"}, "game.exe\r\n-h -f\r\nabc\r\n"},
       {{"game.exe", "-h -f", "abc"}, "game.exe\n-h -f\nabc\n"},
-      {{"game.exe", "", "abc"}, "game.exe\r\n\nabc\r\n"},  // mixed, with an empty line
-      {{"game.exe", "abc"}, "game.exe\r\nabc"},            // the last line without a line end
-      {{"a\rb"}, "a\rb\n"},                                // a CR inside a line is text
+      {{"game.exe", "", "abc"}, "game.exe\r\n\nabc\r\n"},    // mixed, with an empty line
+      {{"game.exe", "abc"}, "game.exe\r\nabc"},              // the last line without a line end
+      {{"game.exe", "RACE.CFG"}, "game.exe\r\nRACE.CFG\r"},  // a last CR LF that lost its LF
+      {{"a\rb"}, "a\rb\n"},                                  // a CR inside a line is text
       {{""}, "\r\n"},
       {{}, ""},
   };

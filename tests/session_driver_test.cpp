@@ -417,8 +417,36 @@ TEST(SessionDriver, ResultsFileTooBigForMemoryPutsTheGameFilesBack) {
   ::unlink((g.dir.path() + "/ABCR07G5.STN").c_str());
   EXPECT_EQ(before, g.dir.snapshot());
   EXPECT_NE(std::string::npos, t.console.transcript().find("\nGRIDLOG cannot go on: there is not enough memory.\n"
-                                                          "The game files are put back.\n"));
+                                                           "The game files are put back.\n"));
 #endif
+}
+
+// Initials are the start of the results file's name: ones that would make it a path are
+// refused before any game file changes, typed or from a hand-edited parameters file.
+TEST(SessionDriver, InitialsThatWouldMakeThePackageNameAPathAreRefused) {
+  struct Case {
+    std::string typed;  // empty: from lapbook.ini
+    std::string fromFile;
+  };
+  const Case cases[] = {{"a/b", ""}, {"a\\b", ""}, {"a:b", ""}, {"", "../"}, {"", "..\\x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + c.fromFile);
+    GameDir g;
+    g.write();
+    TestHost t;
+    if (c.typed.empty()) {
+      g.dir.write("lapbook.ini", "game.exe\r\n\r\n" + c.fromFile + "\r\nTRACKS\r\nCARS\r\nrace.cfg\r\n");
+      t.console.keys("yy");
+    } else {
+      t.console.line("game.exe").line("").line(c.typed).line("TRACKS").line("CARS").line("race.cfg");
+    }
+    auto before = g.dir.snapshot();
+    EXPECT_EQ(1, runToEnd(t));
+    EXPECT_EQ(before, g.dir.snapshot());
+    EXPECT_TRUE(t.launcher.launches.empty());
+    EXPECT_NE(std::string::npos, t.console.transcript().find("cannot stand in the results file's name.\n"
+                                                             "Please use letters or digits.\n"));
+  }
 }
 
 }  // namespace

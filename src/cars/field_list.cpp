@@ -76,9 +76,9 @@ void readFieldList(Host& host, SessionState& state) {
   std::string fault;
   FieldListEntries entries;
   if (length && *length > maxFieldListLength) {
-    entries.fault = formatText("it has %llu bytes, more than the %llu a field list can have",
-                               static_cast<unsigned long long>(*length),
-                               static_cast<unsigned long long>(maxFieldListLength));
+    entries.fault =
+        formatText("it has %llu bytes, more than the %llu a field list can have",
+                   static_cast<unsigned long long>(*length), static_cast<unsigned long long>(maxFieldListLength));
   } else if (length) {
     state.fieldListLength = static_cast<std::uint32_t>(*length);
     HeapBlock block(static_cast<std::size_t>(*length));

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/format_text.h"
 #include "platform/number_text.h"
+#include "platform/plain_name.h"
 #include "platform/run_end.h"
 
 namespace gridlog {
@@ -22,6 +23,8 @@ constexpr const char* eventConfigPrompt =
     " ie. '01pocono' (do not add '.dat' extension !): ";
 constexpr const char* eventConfigMissing = "Sorry, '%s' config file was not found in current directory\n";
 constexpr const char* eventConfigMissingAdvice = "Please check the filenames and run the util again\n";
+constexpr const char* unsafeInitials =
+    "\nThe initials '%s' cannot stand in the results file's name.\nPlease use letters or digits.\n";
 constexpr const char* divisionPrompt =
     "Which division you'll race this event ?\n Select key (G-Grand National, L-Late Models): ";
 constexpr const char* sessionPrompt = "Gather results for what session ? (q-Qual, r-Race): ";
@@ -133,6 +136,15 @@ void enterParameters(Host& host, SessionState& state) {
 }
 
 void lowerInitials(SessionState& state) { state.parameters.initials.lowerInPlace(); }
+
+void refuseUnsafeInitials(Host& host, const SessionState& state) {
+  // Only the first three stand in the name; "." and ".." cannot arise, as the name goes on.
+  std::string_view initials = state.parameters.initials.view().substr(0, 3);
+  std::string name = std::string(initials) + "x";
+  if (initials.empty() || isPlainFileName(name)) return;
+  host.console.write(formatText(unsafeInitials, printableName(initials).c_str()));
+  throw RunEnd::finishedWith(1);
+}
 
 void askRaceNumber(Host& host, SessionState& state) {
   for (;;) {

@@ -23,6 +23,10 @@ bool answeredYes(const SessionState& state);
 
 void enterParameters(Host& host, SessionState& state);
 void lowerInitials(SessionState& state);
+// The initials become the start of the results file's name: ones that could make it name a
+// file elsewhere (a "\", "/" or ":", a control character) end the run with a message, before
+// any game file changes.
+void refuseUnsafeInitials(Host& host, const SessionState& state);
 void askRaceNumber(Host& host, SessionState& state);
 void chooseEventConfig(Host& host, SessionState& state);
 void askDivision(Host& host, SessionState& state);

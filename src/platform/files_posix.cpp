@@ -468,6 +468,8 @@ std::optional<std::vector<std::string>> readTextLines(std::string_view dosName) 
       line.push_back(static_cast<char>(b));
     }
   }
+  // A last line whose LF was lost (a file cut after its CR) still ends at its CR.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
 }
