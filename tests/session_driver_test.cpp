@@ -368,6 +368,9 @@ TEST(SessionDriver, AnUnreadableParametersFileLeadsToTheManualEntry) {
   ASSERT_NE(std::string::npos, message) << shown;
   EXPECT_LT(message, shown.find(exePrompt));
   EXPECT_EQ("game.exe", out.state.parameters.exeName.view());
+  // The message stands for a moment before the manual entry clears the screen.
+  ASSERT_FALSE(t.sleeper.pauses_s.empty());
+  EXPECT_EQ(3, t.sleeper.pauses_s.front());
 }
 
 TEST(SessionDriver, AWelcomeLineOfExactlyEightyColumnsLeavesNoEmptyRow) {

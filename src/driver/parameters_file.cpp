@@ -11,6 +11,7 @@ constexpr const char* offerQuestion = "I found existed INI file, do you want to 
 constexpr const char* confirmQuestion = "Are those values OK ? (y/n)";
 constexpr const char* saveQuestion = "\nOK ! Should I create/save parameters for future use (y/n)";
 constexpr const char* cannotRead = "\nI can't read '%s': its values are not used.\n";
+constexpr int unreadableFilePause_s = 3;
 constexpr const char* cannotSave = "\nI can't write '%s': your parameters are not saved.\n";
 
 }  // namespace
@@ -37,6 +38,8 @@ void offerParametersFile(Host& host, SessionState& state) {
   auto lines = files::readTextLines(parametersFileName);
   if (!lines) {
     host.console.write(formatText(cannotRead, parametersFileName));
+    // The manual entry clears the screen next: give the driver the time to read why.
+    host.sleeper.sleep(unreadableFilePause_s);
     state.answerKey = 'n';
     return;
   }
