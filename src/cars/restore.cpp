@@ -22,8 +22,9 @@ void reportNotPutBack(Host& host, SessionState& state, const std::string& name, 
 // names, for a file that had no original and for the messages.
 void restoreFromBackup(Host& host, SessionState& state, const std::string& path, const std::string& backup,
                        const ReplacedFile& file) {
-  std::string copy = file.copyHostName.empty() ? files::resolveDosPath(path) : file.copyHostName;
-  if (files::hostFileExists(copy) && !files::removeHostFile(copy)) {
+  // No copy's name: its create failed, so there is no copy to delete.
+  const std::string& copy = file.copyHostName;
+  if (!copy.empty() && files::hostFileExists(copy) && !files::removeHostFile(copy)) {
     reportNotPutBack(host, state, path, "the event's copy could not be deleted");
     return;
   }
