@@ -20,6 +20,24 @@ constexpr std::size_t nameWidth = 13;  // carFileName, terminator included
 // The game reads its field list in one read of at most 65,535 bytes.
 constexpr std::uint64_t maxFieldListLength = 65535;
 
+// A car file that is the race CFG file or the track text (a CARS directory that is the game's
+// own directory, say) would have its setup values written back into the restored original,
+// changing the driver's file for good.
+std::string carThatIsAnotherGameFile(const SessionState& state, const std::vector<std::string>& names) {
+  const ReplacedFile* replaced[] = {&state.changes.trackText, &state.changes.raceCfg};
+  for (const auto& name : names) {
+    std::string car = files::resolveDosPath(files::joinDosPath(state.parameters.carsDir.view(), name));
+    for (const ReplacedFile* file : replaced) {
+      for (const std::string* other : {&file->copyHostName, &file->backupHostName}) {
+        if (!other->empty() && files::sameHostFile(car, *other)) {
+          return formatText("the car file '%s' is a file the event replaces", name.c_str());
+        }
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 FieldListEntries parseFieldList(ByteSpan bytes, int count) {
@@ -92,6 +110,7 @@ void readFieldList(Host& host, SessionState& state) {
     entries.fault = "it could not be read";
   }
   file.reset();
+  if (entries.fault.empty()) entries.fault = carThatIsAnotherGameFile(state, entries.names);
   if (!entries.fault.empty()) {
     restoreGameFiles(host, state, false);
     host.console.write(formatText(badList, path.c_str(), entries.fault.c_str()));

@@ -48,6 +48,8 @@ const char* signalName(int sig) {
 // An early end that the step could not finish itself: say why where the driver must, and put
 // back whatever the run has changed so far.
 void finishEarlyEnd(Host& host, SessionState& state, RunEnd& end) {
+  // A package that the driver is told to send must be complete: an unfinished one goes.
+  discardUnfinishedPackage(host, state);
   switch (end.cause) {
     case RunEnd::Cause::finished:
       break;

@@ -12,7 +12,14 @@ constexpr const char* cannotKeep =
 
 void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath, ReplacedFile& file) {
   std::string hostName = files::resolveDosPath(dosPath);
-  switch (files::renameFile(dosPath, backupDosPath)) {
+  auto outcome = files::renameFile(dosPath, backupDosPath);
+  // Only a file can be a backup that an earlier run left behind: a directory (or a link) of
+  // that name would be renamed onto the driver's file by the restore, after his file was
+  // overwritten.
+  if (outcome == files::RenameOutcome::targetExists && !files::isRegularFile(backupDosPath)) {
+    outcome = files::RenameOutcome::failed;
+  }
+  switch (outcome) {
     case files::RenameOutcome::renamed:
     case files::RenameOutcome::targetExists:
       file.originalHostName = hostName;

@@ -45,6 +45,10 @@ class ListingCache {
 // True for an existing file or directory.
 bool exists(std::string_view dosName);
 bool isDirectory(std::string_view dosName);
+// True for a regular file only (not a directory, not a link, not a device).
+bool isRegularFile(std::string_view dosName);
+// True when the two host paths name the same file (the same device and inode).
+bool sameHostFile(const std::string& hostA, const std::string& hostB);
 bool removeFile(std::string_view dosName);
 
 enum class RenameOutcome { renamed, sourceMissing, targetExists, failed };

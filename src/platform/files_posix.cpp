@@ -34,6 +34,19 @@ bool isDirectory(std::string_view dosName) {
   return ::stat(resolveDosPath(dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isRegularFile(std::string_view dosName) {
+  if (fault_injection::failHere()) return false;
+  struct stat st {};
+  return ::lstat(resolveDosPath(dosName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameHostFile(const std::string& hostA, const std::string& hostB) {
+  struct stat a {};
+  struct stat b {};
+  return ::stat(hostA.c_str(), &a) == 0 && ::stat(hostB.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 bool removeFile(std::string_view dosName) {
   if (fault_injection::failHere()) return false;
   std::string path = resolveDosPath(dosName);

@@ -101,7 +101,9 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
 
   IgnoreKeyboardSignals ignoring;
   terminal::restoreMode();
-  int seen = signals::arrivals();
+  // Every signal recorded before the game unwound the run at the wait that followed it; one
+  // that arrived since the last wait is passed on as soon as the game runs.
+  int seen = 0;
   pid_t child = 0;
   int rc = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);

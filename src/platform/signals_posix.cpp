@@ -45,6 +45,13 @@ void install() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must return
   for (int sig : handledSignals) ::sigaction(sig, &action, nullptr);
+  // A screen that went away (gridlog | tee, with tee ended first) must not end the run with the
+  // game files changed: a write to it fails instead, and the run goes on to put them back. The
+  // game starts with every default again.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int pending() { return firstSignal; }

@@ -97,6 +97,7 @@ std::vector<std::string> gameArguments(const SessionState& state) {
 }
 
 void launchGame(Host& host, SessionState& state) {
+  signals::unwindIfPending();
   host.launcher.run(state.parameters.exeName.str(), gameArguments(state));
   // SIGTERM or SIGHUP while the game ran was passed on to it; the run unwinds now.
   signals::unwindIfPending();

@@ -21,13 +21,14 @@ constexpr const char* closingMessage = "\n\nEverything went ok, so now send '%s'
 constexpr const char* farewell = "\n\nSee you !\n";
 constexpr const char* packageNotWritten =
     "\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
+constexpr const char* packageNotDeleted =
+    "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n";
 constexpr const char* raceCfgNotRead =
     "\nI could not read the race CFG file '%s' for the results package.\n"
     "No package was left to send; the game files are put back.\n";
 
-[[noreturn]] void abandonPackage(Host& host, SessionState& state, const char* message, const std::string& name) {
-  state.packageHandle.reset();
-  files::removeFile(state.resultsFileName.view());
+// The session driver deletes the unfinished package on the way out (discardUnfinishedPackage).
+[[noreturn]] void abandonPackage(Host& host, const char* message, const std::string& name) {
   host.console.write(formatText(message, name.c_str()));
   throw RunEnd::abandonedRun();
 }
@@ -46,6 +47,15 @@ std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& l
 }
 
 }  // namespace
+
+void discardUnfinishedPackage(Host& host, SessionState& state) {
+  if (!state.packageUnfinished) return;
+  state.packageUnfinished = false;
+  state.packageHandle.reset();
+  if (files::removeFile(state.resultsFileName.view())) return;
+  host.console.write(formatText(packageNotDeleted, state.resultsFileName.c_str()));
+  ++state.filesNotPutBack;
+}
 
 std::string packageNameFor(std::string_view resultsFileName) {
   std::string name(resultsFileName);
@@ -67,7 +77,8 @@ void startResultsPackage(Host& host, SessionState& state) {
 
     state.resultsFileName = packageNameFor(state.resultsFileName.view());
     state.packageHandle = files::File::create(state.resultsFileName.view());
-    if (!state.packageHandle) abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+    if (!state.packageHandle) abandonPackage(host, packageNotWritten, state.resultsFileName.str());
+    state.packageUnfinished = true;
 
     package_format::Head head;
     head.raceNumber = static_cast<std::uint8_t>(state.raceNumber);
@@ -82,15 +93,15 @@ void startResultsPackage(Host& host, SessionState& state) {
     Bytes opening = package_format::encodeHead(head);
     appendLe32(opening, resultsLength);
     if (!state.packageHandle->write(opening) || !state.packageHandle->write(block->span())) {
-      abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+      abandonPackage(host, packageNotWritten, state.resultsFileName.str());
     }
   }
   std::string cfgName = state.parameters.cfgName.str();
   auto cfg = readWholeFile(cfgName, state.raceCfgLength);
-  if (!cfg) abandonPackage(host, state, raceCfgNotRead, cfgName);
+  if (!cfg) abandonPackage(host, raceCfgNotRead, cfgName);
   applyScrambleOffset(cfg->span());
   if (!state.packageHandle->write(cfg->span())) {
-    abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+    abandonPackage(host, packageNotWritten, state.resultsFileName.str());
   }
 }
 
@@ -103,9 +114,10 @@ void finishResultsPackage(Host& host, SessionState& state) {
   trailer.byteAt28 = car0.byteAt28;
   bool written = state.packageHandle->write(package_format::encodeTrailer(trailer));
   if (!state.packageHandle->close() || !written) {
-    abandonPackage(host, state, packageNotWritten, state.resultsFileName.str());
+    abandonPackage(host, packageNotWritten, state.resultsFileName.str());
   }
   state.packageHandle.reset();
+  state.packageUnfinished = false;
   host.console.write(formatText(closingMessage, state.resultsFileName.c_str()));
   restoreGameFiles(host, state, true);
   host.console.write(farewell);

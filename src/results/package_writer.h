@@ -16,6 +16,9 @@ namespace gridlog {
 std::string packageNameFor(std::string_view resultsFileName);
 
 void startResultsPackage(Host& host, SessionState& state);
+// On a way out between the two: deletes the package this run created (naming it when it
+// cannot be deleted). A package of an earlier run that this run never created stays.
+void discardUnfinishedPackage(Host& host, SessionState& state);
 void finishResultsPackage(Host& host, SessionState& state);
 
 }  // namespace gridlog
