@@ -106,5 +106,22 @@ TEST(WaysOut, AnEarlierPackageThatCannotBeReplacedIsLeftAlone) {
   EXPECT_NE(std::string::npos, t.console.transcript().find("\nI could not write the results package 'abcr07g5.res'."));
 }
 
+// An earlier run's backup and a read-only track text: the event's copy cannot be written, the
+// run stops, and nothing was changed, so nothing is reported as not put back.
+TEST(WaysOut, AReadOnlyTrackTextBesideAnEarlierBackupChangesNothing) {
+  GameDir g;
+  g.write();
+  g.dir.write("TRACKS/OVAL/OVAL.bak", std::string("an earlier run's backup"));
+  g.dir.makeReadOnly("TRACKS/OVAL/OVAL.TXT");
+  auto before = g.dir.snapshot();
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  saveResults(g, t);
+  EXPECT_EQ(1, runSessionToEnd(t));
+  EXPECT_EQ(before, g.dir.snapshot());
+  EXPECT_NE(std::string::npos, t.console.transcript().find("\nI could not write the event's track text"));
+  EXPECT_EQ(std::string::npos, t.console.transcript().find("I could not put back"));
+}
+
 }  // namespace
 }  // namespace gridlog::testing

@@ -22,8 +22,11 @@ void reportNotPutBack(Host& host, SessionState& state, const std::string& name, 
 // names, for a file that had no original and for the messages.
 void restoreFromBackup(Host& host, SessionState& state, const std::string& path, const std::string& backup,
                        const ReplacedFile& file) {
-  // No copy's name: its create failed, so there is no copy to delete.
+  // No copy's name: its create failed, so there is no copy to delete. When the original still
+  // stands under its name too (an earlier run's backup kept the rename from moving it), the run
+  // changed nothing here.
   const std::string& copy = file.copyHostName;
+  if (copy.empty() && !file.originalHostName.empty() && files::hostFileExists(file.originalHostName)) return;
   if (!copy.empty() && files::hostFileExists(copy) && !files::removeHostFile(copy)) {
     reportNotPutBack(host, state, path, "the event's copy could not be deleted");
     return;
