@@ -10,6 +10,7 @@
 #include "driver/session_driver.h"
 #include "platform/run_end.h"
 #include "support/game_dir.h"
+#include "support/sanitizers.h"
 #include "support/test_host.h"
 
 namespace gridlog::testing {
@@ -392,14 +393,6 @@ TEST(SessionDriver, AWelcomeLineOfExactlyEightyColumnsLeavesNoEmptyRow) {
   EXPECT_NE(std::string::npos, atLaunch.find("\n\n" + welcome + "\nof '200' laps (which means '200' laps)\n"))
       << atLaunch;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GRIDLOG_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRIDLOG_UNDER_ASAN 1
-#endif
-#endif
 
 // A results file too big for memory must not leave the driver's game files changed.
 TEST(SessionDriver, ResultsFileTooBigForMemoryPutsTheGameFilesBack) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/game_dir.h"
+#include "support/sanitizers.h"
 #include "support/test_host.h"
 
 namespace gridlog::testing {
@@ -62,14 +63,6 @@ TEST(WaysOut, AFieldListNamingTheRaceCfgFileIsRefused) {
   EXPECT_NE(std::string::npos,
             t.console.transcript().find("cannot be used: the car file 'race.cfg' is a file the event replaces.\n"));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GRIDLOG_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRIDLOG_UNDER_ASAN 1
-#endif
-#endif
 
 // The package exists from its head on; a race CFG file that the game left too big to be held
 // ends the run after that, and no half-written package may be left to send.

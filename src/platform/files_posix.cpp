@@ -122,11 +122,7 @@ RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toH
 }
 
 RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost) {
-  if (fault_injection::failHere()) return RenameOutcome::failed;
-  std::string from = resolveDosPath(fromDos);
-  // A name that differs from the target only in case is the same name on DOS: never a twin.
-  if (hostExists(from) && hostExists(resolveDosPath(toHost))) return RenameOutcome::targetExists;
-  return renameHost(from, toHost);
+  return renameHostFile(resolveDosPath(fromDos), toHost);
 }
 
 std::optional<File> File::openReadWrite(std::string_view dosName) {

@@ -1,6 +1,7 @@
 #include "support/game_dir.h"
 
 #include "driver/session_driver.h"
+#include "fixture/sample_game.h"
 #include "platform/byte_reader.h"
 #include "platform/fault_injection.h"
 #include "platform/run_end.h"
@@ -9,41 +10,10 @@ namespace gridlog::testing {
 
 GameDir::GameDir() : event(sampleEvent()) {}
 
-event_format::EventConfig GameDir::sampleEvent() {
-  event_format::EventConfig e;
-  e.trackName = "OVAL";
-  std::string text = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
-  e.trackText.assign(text.begin(), text.end());
-  e.carCount = 3;
-  for (int i = 0; i < 3; ++i) {
-    event_format::MandatedSet set{};
-    for (int k = 0; k < 8; ++k) set[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(1000 + 10 * i + k);
-    e.mandated.push_back(set);
-  }
-  RaceSettings& s = e.raceSettings;
-  s.setFieldListName("GN.LST");
-  s.setU32At(RaceSettings::cfgValueAt0At, 0x11111111);
-  s.setU32At(RaceSettings::cfgValueAt21At, 0x22222222);
-  s.setU32At(RaceSettings::racePercentAt, 50);
-  s.setU32At(RaceSettings::cfgValueAt25At, 0x33333333);
-  s.setU32At(RaceSettings::cfgValueAt33At, 0x44444444);
-  s.setU32At(RaceSettings::cfgValueAt8At, 0x55555555);
-  s.setU32At(RaceSettings::cfgValueAt37At, 0x66666666);
-  s.setU32At(RaceSettings::temperatureAt, 855);
-  s.setWindDirection(64);
-  s.setU32At(RaceSettings::windSpeedAt, 150);
-  return e;
-}
+// The fuzz targets' sample game is the same directory: one definition of it, for both.
+event_format::EventConfig GameDir::sampleEvent() { return fuzz::sampleEvent(); }
 
-std::vector<std::uint8_t> GameDir::sampleCarFile(int index) {
-  std::vector<std::uint8_t> car(100);
-  for (std::size_t b = 0; b < car.size(); ++b)
-    car[b] = static_cast<std::uint8_t>(b * 7 + static_cast<std::size_t>(index));
-  std::string text = "driver " + std::to_string(index);
-  storeLe32(car.data() + 63, static_cast<std::uint32_t>(text.size()));
-  std::copy(text.begin(), text.end(), car.begin() + 67);
-  return car;
-}
+std::vector<std::uint8_t> GameDir::sampleCarFile(int index) { return fuzz::sampleCarFile(index); }
 
 std::vector<std::uint8_t> GameDir::sampleRaceCfg(std::size_t length) {
   std::vector<std::uint8_t> cfg(length);
@@ -52,13 +22,7 @@ std::vector<std::uint8_t> GameDir::sampleRaceCfg(std::size_t length) {
 }
 
 std::vector<std::uint8_t> GameDir::fieldList(const std::vector<std::string>& names) {
-  Bytes out;
-  for (const auto& name : names) {
-    appendLe32(out, static_cast<std::uint32_t>(name.size() + 1));
-    out.insert(out.end(), name.begin(), name.end());
-    out.push_back(0);
-  }
-  return out;
+  return fuzz::fieldListBytes(names);
 }
 
 void GameDir::write() const {
