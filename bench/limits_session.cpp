@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "driver/session_driver.h"
-#include "platform/byte_reader.h"
-#include "platform/run_end.h"
-#include "support/test_host.h"
+#include "testing/test_host.h"
+#include "util/byte_reader.h"
+#include "util/run_end.h"
 
 namespace gridlog::bench {
 namespace {

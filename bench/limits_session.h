@@ -15,9 +15,9 @@
 #include <map>
 #include <vector>
 
-#include "event/event_config_format.h"
-#include "support/temp_dir.h"
-#include "support/test_console.h"
+#include "format/event_config_format.h"
+#include "testing/temp_dir.h"
+#include "testing/test_console.h"
 
 namespace gridlog::bench {
 

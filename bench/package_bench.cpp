@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "event/race_cfg.h"
+#include "format/results_package.h"
 #include "rd/file_bytes.h"
 #include "rd/package_report.h"
-#include "results/results_package.h"
-#include "support/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace gridlog::bench {
 namespace {

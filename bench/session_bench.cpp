@@ -7,7 +7,7 @@
 #include "heap_counter.h"
 #include "limits_session.h"
 #include "platform/heap_block.h"
-#include "support/test_host.h"
+#include "testing/test_host.h"
 
 namespace gridlog::bench {
 namespace {

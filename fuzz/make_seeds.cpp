@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "event/event_config_format.h"
-#include "fixture/sample_game.h"
-#include "results/results_package.h"
+#include "format/event_config_format.h"
+#include "format/results_package.h"
+#include "testing/sample_game.h"
 
 namespace fs = std::filesystem;
 using gridlog::Bytes;

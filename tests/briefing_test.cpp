@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/banner.h"
 #include "platform/files.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "results/banner.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/game.h"
-#include "platform/byte_reader.h"
+#include "format/game.h"
 #include "platform/fault_injection.h"
-#include "support/temp_dir.h"
+#include "testing/temp_dir.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::testing {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "cars/car_files.h"
 #include "cars/restore.h"
-#include "support/game_dir.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/game_dir.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

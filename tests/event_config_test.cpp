@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "event/event_config.h"
-#include "event/event_config_format.h"
-#include "event/scramble.h"
-#include "platform/run_end.h"
-#include "support/game_dir.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "format/event_config_format.h"
+#include "format/scramble.h"
+#include "testing/game_dir.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 namespace {

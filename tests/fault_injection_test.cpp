@@ -11,10 +11,10 @@
 #include <stdexcept>
 
 #include "platform/fault_injection.h"
-#include "platform/fixed_text.h"
 #include "platform/heap_block.h"
-#include "support/game_dir.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/test_host.h"
+#include "util/fixed_text.h"
 
 namespace gridlog::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "support/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace gridlog::testing {
 namespace {

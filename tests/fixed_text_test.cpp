@@ -1,5 +1,5 @@
 // FixedText: the DOS record's text fields, which cut on assignment and always end with a zero.
-#include "platform/fixed_text.h"
+#include "util/fixed_text.h"
 
 #include <gtest/gtest.h>
 

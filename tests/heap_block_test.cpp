@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/heap_block.h"
-#include "support/game_dir.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

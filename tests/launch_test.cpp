@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/run_end.h"
 #include "platform/signals.h"
 #include "platform/signals_posix.h"
 #include "results/briefing.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The DOS compiler's text-to-long rule on a 32-bit long, and the low 16 bits the race number
 // and the lap count keep of it.
-#include "platform/number_text.h"
+#include "util/number_text.h"
 
 #include <gtest/gtest.h>
 

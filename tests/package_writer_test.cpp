@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "driver/session_driver.h"
+#include "format/results_package.h"
 #include "platform/fault_injection.h"
 #include "platform/heap_block.h"
-#include "platform/run_end.h"
 #include "results/car_check.h"
-#include "results/results_package.h"
-#include "support/game_dir.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/banner.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "results/banner.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

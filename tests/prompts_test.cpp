@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "driver/banner.h"
-#include "platform/run_end.h"
-#include "support/temp_dir.h"
-#include "support/test_host.h"
+#include "results/banner.h"
+#include "testing/temp_dir.h"
+#include "testing/test_host.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 namespace {

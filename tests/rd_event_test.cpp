@@ -7,13 +7,13 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "driver/game.h"
-#include "event/event_config_format.h"
-#include "platform/byte_reader.h"
+#include "format/event_config_format.h"
+#include "format/game.h"
 #include "rd/latin1.h"
-#include "support/game_dir.h"
-#include "support/rd_run.h"
-#include "support/temp_dir.h"
+#include "testing/game_dir.h"
+#include "testing/rd_run.h"
+#include "testing/temp_dir.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::testing {
 namespace {

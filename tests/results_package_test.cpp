@@ -1,6 +1,6 @@
 // The results package format: the bytes the Race Directors receive, and the reader their tool
 // uses, tried on every truncation of a valid package.
-#include "results/results_package.h"
+#include "format/results_package.h"
 
 #include <gtest/gtest.h>
 

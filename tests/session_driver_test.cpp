@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "driver/session_driver.h"
-#include "platform/run_end.h"
-#include "support/game_dir.h"
-#include "support/sanitizers.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/sanitizers.h"
+#include "testing/test_host.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 namespace {

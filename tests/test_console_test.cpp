@@ -1,7 +1,7 @@
 // The test console must draw as the driver's VT100 does, or the row checks of the dialogue
 // tests prove nothing: a wrap at column 80 only when the next character comes, "\n" to
 // column 1 of the next row, a scroll at the bottom, typed lines echoed with their Enter.
-#include "support/test_console.h"
+#include "testing/test_console.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "cars/restore.h"
 #include "event/event_config.h"
 #include "event/track_text.h"
-#include "support/game_dir.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

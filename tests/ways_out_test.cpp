@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "support/game_dir.h"
-#include "support/sanitizers.h"
-#include "support/test_host.h"
+#include "testing/game_dir.h"
+#include "testing/sanitizers.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {

@@ -4,12 +4,12 @@
 // 40 bytes, and the restore must leave the file exactly as it was found.
 #include "cars/car_files.h"
 #include "cars/restore.h"
-#include "driver/game.h"
-#include "fixture/fuzz_host.h"
-#include "fixture/sample_game.h"
+#include "format/game.h"
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
 #include "results/car_check.h"
+#include "testing/fuzz_host.h"
+#include "testing/sample_game.h"
 
 namespace gridlog::fuzz::car_file {
 namespace {

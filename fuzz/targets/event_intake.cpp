@@ -9,11 +9,11 @@
 #include "event/event_config.h"
 #include "event/race_cfg.h"
 #include "event/track_text.h"
-#include "fixture/fuzz_host.h"
-#include "fixture/sample_game.h"
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
-#include "platform/run_end.h"
+#include "testing/fuzz_host.h"
+#include "testing/sample_game.h"
+#include "util/run_end.h"
 
 namespace gridlog::fuzz::event_intake {
 namespace {

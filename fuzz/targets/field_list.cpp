@@ -5,10 +5,10 @@
 #include <set>
 
 #include "cars/field_list.h"
-#include "driver/session_state.h"
-#include "fixture/scratch_dir.h"
+#include "format/plain_name.h"
 #include "fuzz_targets.h"
-#include "platform/plain_name.h"
+#include "session/session_state.h"
+#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::field_list {
 

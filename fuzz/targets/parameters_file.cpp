@@ -2,10 +2,10 @@
 // questions). Line k fills field k, cut to its capacity; nothing lets a field hold more, and
 // what the tool would save reads back as the same six values.
 #include "driver/parameters_file.h"
-#include "fixture/fuzz_host.h"
-#include "fixture/sample_game.h"
 #include "fuzz_targets.h"
 #include "platform/files.h"
+#include "testing/fuzz_host.h"
+#include "testing/sample_game.h"
 
 namespace gridlog::fuzz::parameters_file {
 namespace {

@@ -2,9 +2,9 @@
 // exactly the bytes it was read from, up to the end of its race settings block.
 #include <algorithm>
 
-#include "event/event_config_format.h"
-#include "fixture/scratch_dir.h"
+#include "format/event_config_format.h"
 #include "fuzz_targets.h"
+#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::rd_event_config {
 

@@ -7,9 +7,9 @@
 // must not read the host's files.
 #include <algorithm>
 
-#include "fixture/scratch_dir.h"
 #include "fuzz_targets.h"
 #include "rd/event_description.h"
+#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::rd_event_description {
 namespace {

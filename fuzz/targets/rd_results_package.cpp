@@ -3,9 +3,9 @@
 // a length it does not offer must not decode.
 #include <algorithm>
 
-#include "fixture/scratch_dir.h"
+#include "format/results_package.h"
 #include "fuzz_targets.h"
-#include "results/results_package.h"
+#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::rd_results_package {
 

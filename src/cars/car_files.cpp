@@ -1,23 +1,15 @@
 #include "cars/car_files.h"
 
-#include "driver/game.h"
+#include "format/game.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 
 namespace gridlog {
 
-SetupValues setupValuesFrom(std::span<const std::uint8_t, 32> bytes) {
-  SetupValues values{};
-  for (std::size_t k = 0; k < values.size(); ++k) values[k] = loadLe32(bytes.data() + 4 * k);
-  return values;
-}
-
 bool writeSetupValues(files::File& file, const SetupValues& values) {
   if (!file.seek(game::carSetupValuesOffset)) return false;
   // The eight values in one write: a field of 40 cars is written twice per session.
-  std::array<std::uint8_t, game::carSetupValuesSize> bytes{};
-  for (std::size_t k = 0; k < values.size(); ++k) storeLe32(bytes.data() + 4 * k, values[k]);
-  return file.write(bytes);
+  return file.write(setupValuesBytes(values));
 }
 
 void prepareCarFiles(SessionState& state) {

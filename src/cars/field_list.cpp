@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "cars/restore.h"
+#include "format/plain_name.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
 #include "platform/heap_block.h"
-#include "platform/plain_name.h"
-#include "platform/run_end.h"
+#include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {
@@ -16,7 +16,6 @@ constexpr const char* wrongDivision = "\nSorry ! You need to use '%s' LST name w
 constexpr const char* cannotContinue = "\nI can't continue !";
 constexpr const char* badList = "\nThe field list '%s' cannot be used: %s.\nNo car file was touched.\n";
 
-constexpr std::size_t nameWidth = 13;  // carFileName, terminator included
 // The game reads its field list in one read of at most 65,535 bytes.
 constexpr std::uint64_t maxFieldListLength = 65535;
 
@@ -39,45 +38,6 @@ std::string carThatIsAnotherGameFile(const SessionState& state, const std::vecto
 }
 
 }  // namespace
-
-FieldListEntries parseFieldList(ByteSpan bytes, int count) {
-  FieldListEntries result;
-  ByteReader r(bytes);
-  for (int i = 0; i < count; ++i) {
-    auto n32 = r.u32();
-    if (!n32) {
-      result.fault = formatText("it holds %d entries, the event has %d cars", i, count);
-      return result;
-    }
-    std::size_t n = *n32 & 0xFFFFu;
-    if (n > nameWidth) {
-      result.fault = formatText("entry %d has a name of %d bytes, more than %d", i + 1, static_cast<int>(n),
-                                static_cast<int>(nameWidth));
-      return result;
-    }
-    auto raw = r.take(n);
-    if (!raw) {
-      result.fault = formatText("entry %d runs past the end of the file", i + 1);
-      return result;
-    }
-    auto nul = std::find(raw->begin(), raw->end(), 0);
-    if (nul == raw->end() && n == nameWidth) {
-      result.fault = formatText("the name of entry %d has no end", i + 1);
-      return result;
-    }
-    std::string name = lowerAscii(textOf(raw->first(static_cast<std::size_t>(nul - raw->begin()))));
-    if (!isPlainFileName(name)) {
-      result.fault = formatText("entry %d, '%s', is not a plain file name", i + 1, printableName(name).c_str());
-      return result;
-    }
-    if (std::find(result.names.begin(), result.names.end(), name) != result.names.end()) {
-      result.fault = formatText("it names the car file '%s' twice", name.c_str());
-      return result;
-    }
-    result.names.push_back(std::move(name));
-  }
-  return result;
-}
 
 void readFieldList(Host& host, SessionState& state) {
   std::string listName(state.raceSettings.fieldListName());

@@ -1,11 +1,11 @@
 #include "cars/restore.h"
 
 #include "cars/car_files.h"
-#include "driver/game.h"
 #include "event/race_cfg.h"
 #include "event/track_text.h"
+#include "format/game.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
+#include "util/format_text.h"
 
 namespace gridlog {
 namespace {

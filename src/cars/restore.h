@@ -8,8 +8,8 @@
 // failure.
 #pragma once
 
-#include "driver/session_state.h"
 #include "platform/host.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "driver/session_driver.h"
-#include "platform/run_end.h"
 #include "platform/signals.h"
 #include "platform/terminal_posix.h"
+#include "util/run_end.h"
 
 namespace {
 

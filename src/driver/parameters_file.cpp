@@ -2,7 +2,7 @@
 
 #include "driver/prompts.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
+#include "util/format_text.h"
 
 namespace gridlog {
 namespace {

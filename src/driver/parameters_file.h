@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/session_state.h"
 #include "platform/host.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

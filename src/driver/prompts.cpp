@@ -1,10 +1,10 @@
 #include "driver/prompts.h"
 
+#include "format/plain_name.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
-#include "platform/number_text.h"
-#include "platform/plain_name.h"
-#include "platform/run_end.h"
+#include "util/format_text.h"
+#include "util/number_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/session_state.h"
 #include "platform/host.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

@@ -7,7 +7,6 @@
 #include "cars/car_files.h"
 #include "cars/field_list.h"
 #include "cars/restore.h"
-#include "driver/banner.h"
 #include "driver/parameters_file.h"
 #include "driver/prompts.h"
 #include "event/event_check.h"
@@ -15,11 +14,12 @@
 #include "event/race_cfg.h"
 #include "event/track_text.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
-#include "platform/run_end.h"
+#include "results/banner.h"
 #include "results/briefing.h"
 #include "results/car_check.h"
 #include "results/package_writer.h"
+#include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/banner.h"
-#include "driver/session_state.h"
 #include "platform/host.h"
+#include "results/banner.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

@@ -1,8 +1,8 @@
 #include "event/backup.h"
 
 #include "platform/files.h"
-#include "platform/format_text.h"
-#include "platform/run_end.h"
+#include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

@@ -1,12 +1,12 @@
 #include "event/event_check.h"
 
-#include "driver/game.h"
-#include "event/event_config_format.h"
-#include "event/scramble.h"
+#include "format/event_config_format.h"
+#include "format/game.h"
+#include "format/plain_name.h"
+#include "format/scramble.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
-#include "platform/plain_name.h"
-#include "platform/run_end.h"
+#include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

@@ -6,8 +6,8 @@
 // settings block, close) ahead of the intake's one forward pass.
 #pragma once
 
-#include "driver/session_state.h"
 #include "platform/host.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

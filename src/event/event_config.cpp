@@ -1,9 +1,9 @@
 #include "event/event_config.h"
 
-#include "event/event_config_format.h"
-#include "event/scramble.h"
-#include "platform/format_text.h"
-#include "platform/run_end.h"
+#include "format/event_config_format.h"
+#include "format/scramble.h"
+#include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

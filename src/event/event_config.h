@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "driver/session_state.h"
 #include "platform/heap_block.h"
 #include "platform/host.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "driver/game.h"
 #include "event/backup.h"
 #include "event/event_config.h"
+#include "format/game.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
-#include "platform/number_text.h"
-#include "platform/run_end.h"
+#include "util/format_text.h"
+#include "util/number_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/session_state.h"
-#include "platform/byte_reader.h"
 #include "platform/host.h"
+#include "session/session_state.h"
+#include "util/byte_reader.h"
 
 namespace gridlog {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/run_end.h"
 #include "platform/signals.h"
 #include "platform/terminal_posix.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace terminal {

@@ -14,7 +14,7 @@
 
 #include "platform/dos_names_posix.h"
 #include "platform/files.h"
-#include "platform/fixed_text.h"
+#include "util/fixed_text.h"
 
 namespace gridlog::files {
 namespace detail {

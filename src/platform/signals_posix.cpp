@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-#include "platform/run_end.h"
 #include "platform/signals.h"
 #include "platform/signals_posix.h"
+#include "util/run_end.h"
 
 namespace gridlog::signals {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "platform/fixed_text.h"
-#include "platform/plain_name.h"
+#include "format/plain_name.h"
 #include "rd/file_bytes.h"
 #include "rd/latin1.h"
+#include "util/fixed_text.h"
 
 namespace gridlog::rd {
 namespace {

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "event/event_config_format.h"
+#include "format/event_config_format.h"
 
 namespace gridlog::rd {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/byte_reader.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::rd {
 

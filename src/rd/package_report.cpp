@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdio>
 
-#include "driver/game.h"
-#include "event/race_cfg.h"
-#include "platform/fixed_text.h"
+#include "format/game.h"
+#include "format/race_cfg_patch.h"
 #include "rd/latin1.h"
+#include "util/fixed_text.h"
 
 namespace gridlog::rd {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "event/event_config_format.h"
+#include "format/event_config_format.h"
+#include "format/results_package.h"
 #include "rd/event_description.h"
-#include "results/results_package.h"
 
 namespace gridlog::rd {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "event/event_config_format.h"
+#include "format/event_config_format.h"
 #include "rd/event_description.h"
 #include "rd/file_bytes.h"
 #include "rd/latin1.h"

@@ -1,10 +1,10 @@
 #include "results/briefing.h"
 
-#include "driver/banner.h"
-#include "driver/game.h"
+#include "format/game.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
 #include "platform/signals.h"
+#include "results/banner.h"
+#include "util/format_text.h"
 
 namespace gridlog {
 namespace {

@@ -1,7 +1,7 @@
 #include "results/car_check.h"
 
 #include "cars/car_files.h"
-#include "driver/game.h"
+#include "format/game.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 

@@ -6,7 +6,7 @@
 // Directors must never receive a clean flag for a car that was not checked.
 #pragma once
 
-#include "driver/session_state.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "cars/restore.h"
-#include "driver/game.h"
-#include "event/scramble.h"
+#include "format/game.h"
+#include "format/results_package.h"
+#include "format/scramble.h"
 #include "platform/files.h"
-#include "platform/format_text.h"
 #include "platform/heap_block.h"
-#include "platform/run_end.h"
-#include "results/results_package.h"
+#include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {

@@ -7,8 +7,8 @@
 // unfinished file is deleted and the run ends with status 1.
 #pragma once
 
-#include "driver/session_state.h"
 #include "platform/host.h"
+#include "session/session_state.h"
 
 namespace gridlog {
 

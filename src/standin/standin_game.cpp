@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "driver/game.h"
-#include "platform/byte_reader.h"
+#include "format/game.h"
 #include "platform/files.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::standin {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/test_console.h"
+#include "testing/test_console.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "event/race_settings.h"
-#include "platform/byte_reader.h"
+#include "format/race_settings.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::event_format {
 

@@ -1,4 +1,4 @@
-#include "driver/banner.h"
+#include "results/banner.h"
 
 namespace gridlog {
 namespace {

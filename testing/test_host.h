@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "support/test_console.h"
+#include "testing/test_console.h"
 
 namespace gridlog::testing {
 

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/byte_reader.h"
+#include "util/byte_reader.h"
 
 namespace gridlog {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "driver/session_driver.h"
-#include "platform/run_end.h"
 #include "rd/rd_commands.h"
-#include "support/test_host.h"
+#include "testing/test_host.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 

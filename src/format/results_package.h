@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_reader.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::package_format {
 

@@ -1,6 +1,6 @@
-#include "event/event_config_format.h"
+#include "format/event_config_format.h"
 
-#include "event/scramble.h"
+#include "format/scramble.h"
 
 namespace gridlog::event_format {
 

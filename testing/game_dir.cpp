@@ -1,10 +1,10 @@
-#include "support/game_dir.h"
+#include "testing/game_dir.h"
 
 #include "driver/session_driver.h"
-#include "fixture/sample_game.h"
-#include "platform/byte_reader.h"
 #include "platform/fault_injection.h"
-#include "platform/run_end.h"
+#include "testing/sample_game.h"
+#include "util/byte_reader.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 

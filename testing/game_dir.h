@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "event/event_config_format.h"
-#include "support/temp_dir.h"
-#include "support/test_console.h"
-#include "support/test_host.h"
+#include "format/event_config_format.h"
+#include "testing/temp_dir.h"
+#include "testing/test_console.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 

@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "event/race_settings.h"
+#include "format/car_file.h"
+#include "format/race_settings.h"
 #include "platform/files.h"
-#include "platform/fixed_text.h"
+#include "session/change_ledger.h"
+#include "util/fixed_text.h"
 
 namespace gridlog {
-
-constexpr int maxCars = 40;
-constexpr int setupValueCount = 8;
 
 // The six answers kept in the parameters file between runs.
 struct Parameters {
@@ -44,32 +43,11 @@ struct EventHeader {
 // file as it was before the session, racedCars the event's mandated values and what the file
 // holds after the session.
 struct CarRecord {
-  std::array<std::uint32_t, setupValueCount> setupValues{};
+  SetupValues setupValues{};
   std::uint8_t byteAt28 = 0;
   std::array<std::uint8_t, 40> firstText{};
   std::uint32_t firstTextLength = 0;
   FixedText<13> carFileName;  // lower-cased, as the field list names it
-};
-
-// A game file that the run replaced with the event's copy: the exact host paths involved, so
-// that the restore puts back the very files the run touched. A file that comes back from its
-// backup gets the host name it had before the run (OVAL.TXT, not the lower-cased name that a
-// DOS restore would build), and a directory that holds names differing only in case cannot
-// send the restore to the wrong file.
-struct ReplacedFile {
-  bool changed = false;
-  std::string originalHostName;  // empty when the file did not exist before the run
-  std::string backupHostName;    // the backup that holds the original (empty: none was kept)
-  std::string copyHostName;      // the event's copy as created (empty: not created)
-};
-
-// What the run has changed in the game directory so far, so that every way out puts back
-// exactly that. The restore clears each entry as it puts the file back.
-struct ChangeLedger {
-  ReplacedFile trackText;
-  ReplacedFile raceCfg;
-  // Car i's setup values were read and the mandated ones written over them.
-  std::array<bool, maxCars> carPrepared{};
 };
 
 struct SessionState {

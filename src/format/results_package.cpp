@@ -1,8 +1,8 @@
-#include "results/results_package.h"
+#include "format/results_package.h"
 
 #include <limits>
 
-#include "event/scramble.h"
+#include "format/scramble.h"
 
 namespace gridlog::package_format {
 
