@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
-# Installs, on a Debian machine, whatever the build, the tests and the demo need and is missing.
+# Installs, on a Debian machine, the Debian packages that GRIDLOG needs and that are missing.
+#
+#   install-deps.sh          everything: the build with its tests, the end-to-end runs, the
+#                            manual pages, the sanitizer and fuzzing builds, the benchmarks,
+#                            DOSBox and a browser for the tests of pages, as .ci/run needs them
+#   install-deps.sh --demo   only what demo/run.sh needs: a compiler, CMake and the two
+#                            libraries of gridlog-rd
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev python3-pexpect python3-pyte nlohmann-json3-dev libcli11-dev
-          clang libclang-rt-14-dev libbenchmark-dev dosbox)
+demo_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
+all_packages=("${demo_packages[@]}" libgtest-dev libgmock-dev python3-pexpect python3-pyte
+              scdoc man-db clang libclang-rt-14-dev libbenchmark-dev chromium dosbox)
+# Where the archive lacks it, a test that needs it reports itself skipped.
+optional_packages=(dosbox)
+
+case "${1:-}" in
+  "") packages=("${all_packages[@]}") ;;
+  --demo) packages=("${demo_packages[@]}") ;;
+  *) echo "usage: install-deps.sh [--demo]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  # dosbox is optional: its test reports itself skipped where it cannot be had.
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" ||
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]/dosbox/}"
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+echo "Installing the Debian packages: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update
+if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"; then
+  required=()
+  for p in "${missing[@]}"; do
+    [[ " ${optional_packages[*]} " == *" $p "* ]] || required+=("$p")
+  done
+  [ ${#required[@]} -gt 0 ] || exit 0
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${required[@]}"
 fi
