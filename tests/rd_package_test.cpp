@@ -162,7 +162,7 @@ TEST(RdPackageShow, AGivenRaceCfgLengthThatDoesNotFitIsMalformed) {
   const Session& s = cleanSession();
   TempDir dir;
   dir.write("abcr07g5.res", s.package);
-  for (const char* length : {"0", "119", "121", "100000"}) {
+  for (const char* length : {"56", "119", "121", "65534"}) {
     auto run = runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", length});
     EXPECT_EQ(2, run.status) << length;
     EXPECT_NE(std::string::npos,
@@ -170,6 +170,26 @@ TEST(RdPackageShow, AGivenRaceCfgLengthThatDoesNotFitIsMalformed) {
         << run.out;
     EXPECT_NE(std::string::npos, run.out.find("lengths that fit: 120")) << run.out;
   }
+}
+
+TEST(RdPackageShow, RefusesARaceCfgLengthThatNoRaceCfgFileHas) {
+  TempDir dir;
+  dir.write("abcr07g5.res", cleanSession().package);
+  for (const char* length : {"-1", "0", "55", "65535", "18446744073709551615", "18446744073709551616", "1e400", "0x78",
+                             "120.0", "+120", ""}) {
+    SCOPED_TRACE(length);
+    auto run = runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", length});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(
+        std::string::npos,
+        run.err.find(std::string("--cfg-length: the race CFG file's length in bytes, 56 to 65534, not ") + length))
+        << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+  // Written in decimal, a leading zero is no octal.
+  auto run = runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", "0120"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(cleanReport, run.out);
 }
 
 // The game left bytes at the end of the race CFG file that read, in the package, as the start
@@ -355,6 +375,35 @@ TEST(RdPackageShowEvent, AFlaggedPackageStaysFlaggedAndAMalformedOneWins) {
   EXPECT_EQ("flagged", Json::parse(flagged.out)["packages"][0]["outcome"]);
   EXPECT_EQ(1u, Json::parse(flagged.out)["packages"][0]["mismatches"].size());
   EXPECT_EQ(2, runRdTool({"package", "show", "tampered.res", "cut.res", "--event", "daytona.dat"}).status);
+}
+
+// A driver who sets R to 0 makes his results read as the start of the race CFG copy: the
+// package stays well-formed, and its split is still the only one that fits. Only the event's
+// race CFG bytes show the forgery.
+TEST(RdPackageShowEvent, OnlyTheEventCatchesAPackageWhoseResultsLengthWasSetToZero) {
+  const Session& s = cleanSession();
+  Bytes forged = s.package;
+  const std::size_t resultsLengthAt = 9 + std::string("OVAL").size();
+  storeLe32(forged.data() + resultsLengthAt, 0);
+  TempDir dir;
+  dir.write("abcr07g5.res", forged);
+  dir.write("cfg.dat", s.eventConfig);
+
+  auto unjudged = runRdTool({"package", "show", "abcr07g5.res"});
+  EXPECT_EQ(0, unjudged.status) << unjudged.out;
+  EXPECT_NE(std::string::npos, unjudged.out.find("abcr07g5.res: clean\n")) << unjudged.out;
+  EXPECT_NE(std::string::npos, unjudged.out.find("  results length  0 bytes\n")) << unjudged.out;
+  EXPECT_NE(std::string::npos, unjudged.out.find("  race CFG copy   " + std::to_string(s.results.size() + 120)))
+      << unjudged.out;
+
+  auto judged = runRdTool({"package", "show", "abcr07g5.res", "--event", "cfg.dat", "--json"});
+  EXPECT_EQ(1, judged.status) << judged.out;
+  const Json p = Json::parse(judged.out)["packages"][0];
+  EXPECT_EQ("mismatched", p["outcome"]);
+  ASSERT_FALSE(p["mismatches"].empty());
+  EXPECT_EQ(0u, p["mismatches"][0].get<std::string>().find("race CFG byte 0 (cfgValueAt0) is ")) << p["mismatches"];
+
+  EXPECT_EQ(2, runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", "120"}).status);
 }
 
 TEST(RdPackageShowEvent, AnEventThatCannotBeReadIsRefused) {

@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 
 #include "format/event_config_format.h"
+#include "format/game.h"
 #include "rd/event_description.h"
 #include "rd/file_bytes.h"
 #include "rd/latin1.h"
@@ -213,6 +215,26 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
   return extractFailed ? refused : exitStatusFor(reports);
 }
 
+// --cfg-length as the driver's tool accepts a race CFG file: 56 to 65,534 bytes, written in
+// decimal. A minus sign or a number past the range would otherwise wrap or be cut to a length
+// no race CFG file has; a leading zero would otherwise be read as octal.
+CLI::Validator raceCfgLengthCheck() {
+  const std::string range =
+      std::to_string(game::raceCfgMinimumLength) + " to " + std::to_string(game::raceCfgMaximumLength);
+  return CLI::Validator(
+      [range](std::string& text) -> std::string {
+        std::string refusal = "the race CFG file's length in bytes, " + range + ", not " + text;
+        std::uint64_t length = 0;
+        const char* end = text.data() + text.size();
+        auto [stop, fault] = std::from_chars(text.data(), end, length);
+        if (text.empty() || fault != std::errc() || stop != end) return refusal;
+        if (length < game::raceCfgMinimumLength || length > game::raceCfgMaximumLength) return refusal;
+        text = std::to_string(length);
+        return {};
+      },
+      range);
+}
+
 }  // namespace
 
 int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -257,12 +279,15 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
       "show",
       "Show each package's race, division, session, car count, initials, track, results length, car check flag, "
       "car 0's first text and byte 28. Exit status 0: all well-formed and clean; 1: a car check flagged or a "
-      "difference from the event; 2: a package malformed or its split ambiguous.");
+      "difference from the event; 2: a package malformed or its split ambiguous. Nothing in a package proves "
+      "its own split: a package whose results length was set to 0 (its results then read as the start of the "
+      "race CFG copy) reads as clean without --event; only the check against the event (--event) catches it.");
   packageCommand->add_option("FILE.res", pkgArgs.packages, "The results packages")->type_name("")->required();
   packageCommand
       ->add_option("--cfg-length", pkgArgs.raceCfgLength,
                    "The race CFG file's length in bytes (otherwise found from the package)")
-      ->type_name("N");
+      ->type_name("N")
+      ->transform(raceCfgLengthCheck());
   packageCommand->add_flag("--json", pkgArgs.json, "Give the facts as JSON");
   packageCommand
       ->add_option("--extract", pkgArgs.extractDir,
