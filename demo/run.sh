@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The GRIDLOG demo: one league session, from both sides, in a fresh temporary game directory.
 #
-# 1. Builds gridlog, gridlog-rd and the stand-in game (installing what the build needs).
+# 1. Builds gridlog, gridlog-rd and the stand-in game (the release preset, without the tests),
+#    after installing the few Debian packages that this build needs. The build's progress is
+#    shown on one line; its whole output goes to a log, named when the build fails.
 # 2. Lays the demo league's game directory out in a temporary directory, with the stand-in
 #    game as game.exe, and makes the event config file cfg.dat from demo/event.json with
-#    gridlog-rd, as the Race Directors would.
+#    gridlog-rd, as the Race Directors would, and shows the event as gridlog-rd reads it back.
 # 3. Runs gridlog there on your terminal: answer its questions as a driver would (game.exe,
 #    no run parameters, your initials, TRACKS, CARS, RACE.CFG, race 7, G, r); the stand-in
 #    game then asks under which name to save the results: type the name gridlog announced.
@@ -14,30 +16,68 @@
 # with GRIDLOG_BUILD_DIR naming it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${GRIDLOG_BUILD_DIR:-$root/build}
+build=${GRIDLOG_BUILD_DIR:-$root/build-release}
 
+# Shows a build's progress lines ("[ 42%] Building ...") as they come, on one line of the
+# terminal (each on its own line when the output is not a terminal), and keeps every line of
+# the build's output in the log.
+show_build_progress() {
+  local log=$1 line
+  : >"$log"
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    [[ $line == "["*"%]"* ]] || continue
+    if [ -t 1 ]; then
+      printf '\r\033[K  %.76s' "$line"
+    else
+      printf '  %s\n' "$line"
+    fi
+  done
+  if [ -t 1 ]; then printf '\r\033[K'; fi
+}
+
+# Step 1: the build.
 if [ "${GRIDLOG_DEMO_NO_BUILD:-0}" != 1 ]; then
-  bash "$root/scripts/install-deps.sh"
-  (cd "$root" && cmake --preset default >/dev/null && cmake --build build -j4 --target gridlog gridlog-rd gridlog-standin >/dev/null)
+  echo "Checking the Debian packages that the build needs..."
+  bash "$root/scripts/install-deps.sh" --demo
+  echo "Building GRIDLOG (about a minute the first time)..."
+  build=$root/build-release  # the release preset's build directory
+  mkdir -p "$build"
+  log="$build/demo-build.log"
+  set +e
+  (cd "$root" && cmake --preset release &&
+    cmake --build --preset release --target gridlog gridlog-rd gridlog-standin) 2>&1 |
+    show_build_progress "$log"
+  built=${PIPESTATUS[0]}
+  set -e
+  if [ "$built" -ne 0 ]; then
+    echo "The build failed (status $built). The end of its log, $log:"
+    tail -n 20 "$log"
+    exit 1
+  fi
+  echo "Built gridlog, gridlog-rd and the stand-in game in $build"
 fi
 
+# Step 2: the game directory and the event, as the Race Directors publish it.
 dir=$(mktemp -d "${TMPDIR:-/tmp}/gridlog-demo-XXXXXX")
 cp -R "$root/demo/game/." "$dir/"
 cp "$build/gridlog-standin" "$dir/game.exe"
 "$build/gridlog-rd" event make "$root/demo/event.json" -o "$dir/cfg.dat"
 echo "The demo game directory is $dir"
-echo "Race Directors: made cfg.dat for this event:"
-# sed, not head: it reads to the end, so gridlog-rd never writes into a closed pipe (which,
-# with pipefail, would end the demo here).
-"$build/gridlog-rd" event show "$dir/cfg.dat" | sed -n 1,12p
+echo
+echo "Race Directors: made cfg.dat for this event; gridlog-rd event show reads it back:"
+"$build/gridlog-rd" event show "$dir/cfg.dat"
 echo
 read -r -p "Press Enter to start gridlog as the driver... " _ || true
 
+# Step 3: the driver's session.
 cd "$dir"
 status=0
 "$build/gridlog" || status=$?
 echo
 echo "gridlog ended with exit status $status"
+
+# Step 4: the Race Directors judge the package the driver sends back.
 shopt -s nullglob
 packages=(*.res)
 if [ ${#packages[@]} -gt 0 ]; then
@@ -47,4 +87,6 @@ if [ ${#packages[@]} -gt 0 ]; then
   "$build/gridlog-rd" package show "${packages[@]}" --cfg-length "$(stat -c %s RACE.CFG)" --event cfg.dat || report=$?
   echo "gridlog-rd ended with exit status $report"
 fi
+
+# The demo's status is the driver's run's; further steps go above this line.
 exit "$status"

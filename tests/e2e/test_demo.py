@@ -9,11 +9,18 @@ that the demo's game files are back byte for byte.
 
 Run with GRIDLOG_BUILD_DIR naming the build that holds gridlog, gridlog-rd and the stand-in;
 the case sets GRIDLOG_DEMO_NO_BUILD=1 itself, so the demo does not build.
+
+The build step gets a case of its own: the demo's scripts, copied into a root of the case's
+own, run with a stand-in for cmake that reports progress and then fails, as a build on a
+machine with a broken compiler would. A newcomer must see at once that the demo builds, see
+it go on, and be told where the whole log is.
 """
 
 import glob
 import os
 import re
+import shutil
+import stat
 import sys
 
 sys.dont_write_bytecode = True
@@ -91,5 +98,55 @@ def demo_session(ctx):
                     ["game.exe", "cfg.dat", "ABCR07G5.STN", "abcr07g5.res"])
 
 
+# cmake as a build that fails half way: the configure step passes, the build reports progress
+# and one compiler error, then fails.
+FAILING_CMAKE = """#!/bin/sh
+if [ "$1" = "--preset" ]; then echo "-- Build files have been written to: $PWD/build-release"; exit 0; fi
+echo "[ 10%] Building CXX object src/platform/files_posix.cpp.o"
+echo "[ 50%] Building CXX object src/driver/main.cpp.o"
+echo "src/driver/main.cpp:1:1: error: no compiler today" >&2
+exit 2
+"""
+
+
+def demo_build_progress(ctx):
+    root = os.path.join(ctx.directory, "root")
+    for relative in ("demo/run.sh", "scripts/install-deps.sh"):
+        os.makedirs(os.path.dirname(os.path.join(root, relative)), exist_ok=True)
+        shutil.copy(os.path.join(SOURCE_ROOT, relative), os.path.join(root, relative))
+    tools = os.path.join(ctx.directory, "tools")
+    os.makedirs(tools)
+    cmake = os.path.join(tools, "cmake")
+    with open(cmake, "w") as f:
+        f.write(FAILING_CMAKE)
+    os.chmod(cmake, stat.S_IRWXU)
+    environment = dict(os.environ)
+    environment.pop("GRIDLOG_DEMO_NO_BUILD", None)
+    environment.pop("GRIDLOG_BUILD_DIR", None)
+    environment.update({"PATH": tools + os.pathsep + environment["PATH"], "TMPDIR": ctx.directory})
+    s = Session("/bin/bash", [os.path.join(root, "demo", "run.sh")], cwd=ctx.directory, env=environment,
+                timeout_s=DEMO_TIMEOUT_S)
+    ctx.sessions.append(s)
+
+    s.expect("Building GRIDLOG (about a minute the first time)...\n")
+    s.expect("[ 10%] Building CXX object src/platform/files_posix.cpp.o")
+    s.expect("[ 50%] Building CXX object src/driver/main.cpp.o")
+    log = os.path.join(root, "build-release", "demo-build.log")
+    s.expect("The build failed (status 2). The end of its log, %s:\n" % log)
+    s.expect("src/driver/main.cpp:1:1: error: no compiler today\n")
+    check_equal((1, None), s.wait_for_end(), "the demo's exit status and signal")
+
+    with open(log) as f:
+        kept = f.read()
+    for line in ("-- Build files have been written to", "[ 50%] Building CXX object src/driver/main.cpp.o",
+                 "error: no compiler today"):
+        check(line in kept, "the build log keeps %r" % line)
+    transcript = s.transcript.decode("latin-1")
+    progress = transcript.split("The build failed", 1)[0]
+    check("Build files have been written" not in progress, "while it builds, only the progress lines show")
+    check("Press Enter" not in transcript, "the demo stops at the failed build")
+    check_equal([], glob.glob(os.path.join(ctx.directory, "gridlog-demo-*")), "demo game directories made")
+
+
 if __name__ == "__main__":
-    run_cases({"demo_session": demo_session})
+    run_cases({"demo_session": demo_session, "demo_build_progress": demo_build_progress})
