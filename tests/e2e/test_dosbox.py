@@ -1,19 +1,24 @@
-"""End-to-end: a session whose game is a DOS program run under DOSBox, as the README's recipe
-sets it up.
+"""End-to-end: a session whose game is a DOS program run under DOSBox, set up as the README's
+recipe says.
 
-The sample game directory gets the recipe's wrapper dbox.exe and its DOS stand-in GAME.BAT
-(demo/dosbox/). gridlog is started as `gridlog dbox.exe abcr07g5.stn`, so the wrapper gets the
-announced name as its argument and hands it on to GAME.BAT inside DOSBox, which reads the
-patched track text and race CFG file and saves them, concatenated, as the results file; DOS
-writes its name upper-cased. DOSBox runs headless (SDL's dummy video and audio drivers) with
-a temporary HOME. Its exit status carries nothing, so the case checks the files: the results
-file, the package built from it, and every game file back byte for byte.
+The sample game directory gets the recipe's wrapper dbox.exe and the DOS stand-in GAME.BAT
+(demo/dosbox/), and a dbox.cfg that names GAME.BAT as the DOS game. gridlog is started as
+`gridlog dbox.exe OVAL abcr07g5.stn`, so the wrapper gets the track's name and the announced
+name as its arguments and hands them on to GAME.BAT inside DOSBox, which reads the patched
+track text and race CFG file and saves them, concatenated, as the results file; DOS writes its
+name upper-cased. DOSBox runs headless (SDL's dummy video and audio drivers) with a temporary
+HOME. Its exit status carries nothing, so the case checks the files: the results file, the
+package built from it, and every game file back byte for byte; and that nothing of DOSBox's
+own output reached the driver's screen (it is in dbox.log). A second case runs the wrapper
+alone: it says so when no game is named, DBOX_GAME wins over dbox.cfg, and the
+configuration it wrote on its first run is kept on the next.
 
 Where dosbox is not installed or cannot start headless, the script ends with status 77,
 which CTest reports as a skipped test.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,28 +73,51 @@ def dosbox_runs_headless():
         shutil.rmtree(probe, ignore_errors=True)
 
 
-def install_recipe(g):
+def install_recipe(g, game="GAME.BAT"):
+    """The README's steps: the wrapper (executable), the DOS stand-in, and dbox.cfg naming
+    the DOS game."""
     for name in ("dbox.exe", "GAME.BAT"):
         shutil.copy(os.path.join(RECIPE_DIR, name), g.path(name))
     os.chmod(g.path("dbox.exe"), 0o755)
+    if game is not None:
+        g.write_file("dbox.cfg", b"game=%s\n" % game.encode())
+
+
+def temporary_home(ctx):
+    home = os.path.join(ctx.directory, "..", os.path.basename(ctx.directory) + "-home")
+    os.makedirs(home)
+    return home
+
+
+def without_escape_sequences(text):
+    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
 
 def session_under_dosbox(ctx):
     g = ctx.game_dir(with_standin=False)
     g.write()
     install_recipe(g)
-    home = os.path.join(ctx.directory, "..", os.path.basename(ctx.directory) + "-home")
-    os.makedirs(home)
+    home = temporary_home(ctx)
     try:
         before = g.snapshot()
-        s = ctx.spawn(["dbox.exe", "abcr07g5.stn"], env=headless_environment(home),
+        s = ctx.spawn(["dbox.exe", "OVAL", "abcr07g5.stn"], env=headless_environment(home),
                       timeout_s=DOSBOX_TIMEOUT_S)
 
         type_new_driver(s, None, division_and_session="Gr")
         s.expect("Remember - your result filename MUST be: 'abcr07g5.stn' !!!!\n")
+        s.expect("Have a great race !!!")
         s.expect("\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors"
                  "\n\nSee you !\n")
         check_equal((0, None), s.wait_for_end(), "exit status and signal")
+
+        # Between the announcement and the closing message the game ran in DOSBox's own
+        # window: nothing of DOSBox reached the driver's screen, it is in dbox.log.
+        transcript = s.transcript.decode("latin-1")
+        while_the_game_ran = transcript.split("Have a great race !!!", 1)[1].split("Everything went ok", 1)[0]
+        check_equal("", without_escape_sequences(while_the_game_ran).strip(),
+                    "what the screen showed while the game ran")
+        check(b"DOSBox" in g.read_file("dbox.log"), "dbox.log holds DOSBox's own output")
+        check(b"[autoexec]" in g.read_file("dbox.conf"), "dbox.conf is DOSBox's configuration")
 
         # GAME.BAT saved what it read under DOS: the event's track text, then the race CFG file
         # as the event's patch left it; DOS upper-cased the name.
@@ -102,7 +130,47 @@ def session_under_dosbox(ctx):
                                  results=results, race_cfg_after=patched_race_cfg(g.race_cfg, g.settings),
                                  verify_flag=0, first_text=b"driver 0", byte_at_28=car_file(0)[28])
         check_bytes(expected, g.read_file("abcr07g5.res"), "the results package")
-        check_tree_back(g, before, ["ABCR07G5.STN", "abcr07g5.res"])
+        check_tree_back(g, before, ["ABCR07G5.STN", "abcr07g5.res", "dbox.conf", "dbox.log"])
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def run_wrapper(g, arguments, environment):
+    return subprocess.run([g.path("dbox.exe")] + arguments, cwd=g.root, env=environment,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=DOSBOX_TIMEOUT_S)
+
+
+def wrapper_settings(ctx):
+    g = ctx.game_dir(with_standin=False)
+    g.write()
+    install_recipe(g, game=None)
+    home = temporary_home(ctx)
+    try:
+        environment = headless_environment(home)
+        environment.pop("DBOX_GAME", None)
+
+        # Neither dbox.cfg nor DBOX_GAME: the wrapper says what to write, and DOSBox never starts.
+        done = run_wrapper(g, ["OVAL", "first.stn"], environment)
+        check_equal(1, done.returncode, "the wrapper's status without a game")
+        check_equal(b"", done.stdout, "the wrapper's standard output without a game")
+        check(b"game=NASCAR2.EXE" in done.stderr and b"DBOX_GAME" in done.stderr,
+              "the wrapper names both ways to set the game: %r" % done.stderr)
+        check(not g.exists("dbox.log") and not g.exists("dbox.conf"), "DOSBox was not started")
+
+        # The shipped dbox.cfg names the real game; DBOX_GAME wins over it. The configuration
+        # written on the first run is kept on the next, with the driver's change.
+        shutil.copy(os.path.join(RECIPE_DIR, "dbox.cfg"), g.path("dbox.cfg"))
+        environment["DBOX_GAME"] = "GAME.BAT"
+        done = run_wrapper(g, ["OVAL", "first.stn"], environment)
+        check_equal(b"", done.stdout + done.stderr, "the wrapper's own output")
+        check(g.exists("FIRST.STN"), "GAME.BAT, named by DBOX_GAME, saved FIRST.STN")
+        tuned = g.read_file("dbox.conf").replace(b"cycles=auto", b"cycles=max")
+        g.write_file("dbox.conf", tuned)
+        done = run_wrapper(g, ["OVAL", "second.stn"], environment)
+        check(g.exists("SECOND.STN"), "the second run saved SECOND.STN")
+        check_bytes(tuned, g.read_file("dbox.conf"), "dbox.conf after the second run")
+        check_equal([], [name for name in os.listdir(g.root) if name.startswith("dbox.conf.")],
+                    "temporary configuration files left")
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -110,4 +178,4 @@ def session_under_dosbox(ctx):
 if __name__ == "__main__":
     if not dosbox_runs_headless():
         sys.exit(SKIPPED)
-    run_cases({"session_under_dosbox": session_under_dosbox})
+    run_cases({"session_under_dosbox": session_under_dosbox, "wrapper_settings": wrapper_settings})
