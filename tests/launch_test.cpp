@@ -302,26 +302,36 @@ TEST(PosixLauncher, WhatBecomesOfTheGameIsNotLookedAt) {
   EXPECT_FALSE(dir.exists("ran.out"));
 }
 
-// A hang-up or SIGTERM while the game runs goes on to the game; the tool waits for the game's
-// end and only then unwinds the run, which puts the game files back.
-TEST(PosixLauncher, HangUpOrTermWhileTheGameRunsIsPassedOnAndTheRunUnwindsAfterwards) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
+// A hang-up or SIGTERM while the game runs goes on to the game; a timer, user or real-time
+// signal is the tool's alone and is not. Either way the tool waits for the game's end and only
+// then unwinds the run, which puts the game files back.
+TEST(PosixLauncher, ASignalWhileTheGameRunsEndsTheRunAfterTheGame) {
+  struct SignalCase {
+    int passedOn;  // what the game received: the signal, or 0
+    int sig;
+  };
+  const SignalCase cases[] = {
+      {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {0, SIGUSR1}, {0, SIGALRM}, {0, SIGXFSZ}, {0, SIGRTMIN + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(signals::name(c.sig));
     TempDir dir;
     installProbe(dir, "game.exe");
-    SignalDispositions saved({SIGINT, SIGTERM, SIGHUP}, SIG_DFL);
+    SignalDispositions saved({SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXFSZ, SIGRTMIN + 1}, SIG_DFL);
     signals::install();
     signals::resetForTests();
 
     // The signal goes to the thread that waits for the game, as a terminal's hang-up would
-    // reach the single-threaded tool.
+    // reach the single-threaded tool. A game that did not get it is then told to stop.
     pthread_t waiting = ::pthread_self();
     std::string ready = dir.path() + "/ready";
-    std::thread hangUp([&] {
+    std::thread sender([&] {
       for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      ::pthread_kill(waiting, sig);
+      ::pthread_kill(waiting, c.sig);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      dir.write("stop", std::string());
     });
     TestHost t;
     PosixLauncher launcher;
@@ -336,18 +346,16 @@ TEST(PosixLauncher, HangUpOrTermWhileTheGameRunsIsPassedOnAndTheRunUnwindsAfterw
     } catch (const RunEnd& e) {
       end = e;
     }
-    hangUp.join();
+    sender.join();
     signals::resetForTests();
     // Empty the wake-up pipe, so that no later wait in this process wakes for this signal.
-    char drain[64];
-    while (::read(signals::wakeFd(), drain, sizeof drain) > 0) {
-    }
+    signals::drainWake();
 
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(RunEnd::Cause::interrupted, end->cause);
-    EXPECT_EQ(sig, end->signal);
+    EXPECT_EQ(c.sig, end->signal);
     auto received = dir.read("signal.out");
-    EXPECT_EQ(std::to_string(sig) + "\n", std::string(received.begin(), received.end()));
+    EXPECT_EQ(std::to_string(c.passedOn) + "\n", std::string(received.begin(), received.end()));
   }
 }
 

@@ -1,6 +1,5 @@
 #include "driver/session_driver.h"
 
-#include <csignal>
 #include <exception>
 #include <new>
 
@@ -14,6 +13,7 @@
 #include "event/race_cfg.h"
 #include "event/track_text.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "results/banner.h"
 #include "results/briefing.h"
 #include "results/car_check.h"
@@ -32,19 +32,6 @@ constexpr const char* cannotGoOn = "\nGRIDLOG cannot go on: %s.\nThe game files 
 
 constexpr std::uint16_t windowsQuery = 0x160A;
 
-const char* signalName(int sig) {
-  switch (sig) {
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    default:
-      return "a signal";
-  }
-}
-
 // An early end that the step could not finish itself: say why where the driver must, and put
 // back whatever the run has changed so far.
 void finishEarlyEnd(Host& host, SessionState& state, RunEnd& end) {
@@ -58,7 +45,7 @@ void finishEarlyEnd(Host& host, SessionState& state, RunEnd& end) {
       restoreGameFiles(host, state, true);
       break;
     case RunEnd::Cause::interrupted:
-      host.console.write(formatText(interruptedMessage, signalName(end.signal)));
+      host.console.write(formatText(interruptedMessage, signals::name(end.signal).c_str()));
       restoreGameFiles(host, state, true);
       break;
     case RunEnd::Cause::abandoned:

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include "platform/console.h"
 #include "platform/signals.h"
@@ -82,6 +84,75 @@ std::optional<unsigned char> readByte(int timeout_ms = -1) {
   }
 }
 
+// Ctrl-Z at a key prompt: the shell that takes the terminal back finds it in the mode it
+// gave, and `fg` (SIGCONT) finds the key read in its own mode again. Without this the driver's
+// shell would echo nothing, and after `fg` the key would echo and wait for Enter. The handlers
+// stand only while a key is read, so the game and the tool's other waits stop as usual.
+namespace keyStop {
+
+termios modeBeforeKey{};
+termios keyMode{};
+
+extern "C" void takeKeyModeAgain(int) {
+  int savedErrno = errno;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+  errno = savedErrno;
+}
+
+extern "C" void stopWithModeBack(int) {
+  int savedErrno = errno;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &modeBeforeKey);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction mine {};
+  ::sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigset_t before;
+  ::sigprocmask(SIG_UNBLOCK, &tstp, &before);
+  ::raise(SIGTSTP);  // the tool stops here until it is continued
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+  errno = savedErrno;
+}
+
+// The two handlers for the length of one key read.
+class Handlers {
+ public:
+  Handlers(const termios& before, const termios& key) {
+    modeBeforeKey = before;
+    keyMode = key;
+    struct sigaction current {};
+    ::sigaction(SIGTSTP, nullptr, &current);
+    // A tool started with Ctrl-Z ignored (no job control) keeps it ignored.
+    if (current.sa_handler == SIG_IGN) return;
+    active_ = true;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = stopWithModeBack;
+    ::sigaction(SIGTSTP, &action, &savedStop_);
+    action.sa_handler = takeKeyModeAgain;
+    ::sigaction(SIGCONT, &action, &savedContinue_);
+  }
+  ~Handlers() {
+    if (!active_) return;
+    ::sigaction(SIGTSTP, &savedStop_, nullptr);
+    ::sigaction(SIGCONT, &savedContinue_, nullptr);
+  }
+  Handlers(const Handlers&) = delete;
+  Handlers& operator=(const Handlers&) = delete;
+
+ private:
+  bool active_ = false;
+  struct sigaction savedStop_ {};
+  struct sigaction savedContinue_ {};
+};
+
+}  // namespace keyStop
+
 // The terminal in the mode one read needs, put back as soon as the read is over (also when a
 // signal unwinds it).
 class ReadMode {
@@ -94,20 +165,43 @@ class ReadMode {
       mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
       mode.c_cc[VMIN] = 1;
       mode.c_cc[VTIME] = 0;
+      stops_.emplace(before_, mode);
     } else {
       mode.c_lflag |= static_cast<tcflag_t>(ICANON | ECHO);
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   }
   ~ReadMode() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSANOW, &before_);
+    if (!active_) return;
+    // Ctrl-Z and `fg` between the two steps below must not bring the key mode back.
+    BlockStops blocked;
+    stops_.reset();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &before_);
   }
   ReadMode(const ReadMode&) = delete;
   ReadMode& operator=(const ReadMode&) = delete;
 
  private:
+  class BlockStops {
+   public:
+    BlockStops() {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGTSTP);
+      sigaddset(&set, SIGCONT);
+      ::sigprocmask(SIG_BLOCK, &set, &before_);
+    }
+    ~BlockStops() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    BlockStops(const BlockStops&) = delete;
+    BlockStops& operator=(const BlockStops&) = delete;
+
+   private:
+    sigset_t before_{};
+  };
+
   termios before_{};
   bool active_ = false;
+  std::optional<keyStop::Handlers> stops_;
 };
 
 constexpr unsigned char escape = 0x1B;

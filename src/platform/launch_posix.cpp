@@ -1,5 +1,6 @@
 // The launch of the game on POSIX: posix_spawn without a PATH search, default signal
-// dispositions in the child, and a wait that passes SIGTERM and SIGHUP on to the game.
+// dispositions in the child, and a wait that passes SIGTERM and SIGHUP on to the game (the
+// other signals the tool records wait for the game's end and then end the run).
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -47,7 +48,7 @@ void passOnNewSignals(pid_t child, int& seen) {
   if (signals::arrivals() == seen) return;
   seen = signals::arrivals();
   int sig = signals::latest();
-  if (sig == SIGTERM || sig == SIGHUP) ::kill(child, sig);
+  if (signals::passedOnToGame(sig)) ::kill(child, sig);
 }
 
 // Waits until the game has ended, passing SIGTERM and SIGHUP on to it. The wait watches the

@@ -1,10 +1,15 @@
-// Signals: SIGINT, SIGTERM and SIGHUP recorded, and the run unwound at its next wait.
+// Signals: the ones that would end the tool are recorded, and the run unwound at its next wait.
 //
-// A driver who presses Ctrl-C at a prompt, or a session that is hung up, must not leave the
-// game's files changed or the terminal in raw mode. The handlers only record the signal (and
-// wake a blocked wait through a self-pipe); the run unwinds at its next wait, puts back what it
-// changed, and `main` then ends the process by the same signal.
+// A driver who presses Ctrl-C or Ctrl-\ at a prompt, a session that is hung up, or any other
+// signal whose default action ends the process (a timer, a user signal, a CPU or file size
+// limit, a real-time signal) must not leave the game's files changed or the terminal in
+// single-key mode. The handlers only record the signal (and wake a blocked wait through a
+// self-pipe); the run unwinds at its next wait, puts back what it changed, and `main` then ends
+// the process by the same signal. The fault signals keep their default action: a crash cannot
+// be trusted to unwind.
 #pragma once
+
+#include <string>
 
 namespace gridlog::signals {
 
@@ -16,7 +21,9 @@ int pending();
 void unwindIfPending();
 // The read end of the self-pipe: readable once a signal was recorded. -1 before install().
 int wakeFd();
-// Ends the process by the given signal with its default action.
+// The signal's name as the driver's screen shows it ("SIGQUIT", "SIGRTMIN+2").
+std::string name(int sig);
+// Ends the process by the given signal with its default action (without a core file).
 [[noreturn]] void reraise(int sig);
 
 }  // namespace gridlog::signals

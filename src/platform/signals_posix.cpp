@@ -1,8 +1,11 @@
 // Signals on POSIX: handlers that only record, and a self-pipe that wakes a blocked wait.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "platform/signals.h"
 #include "platform/signals_posix.h"
@@ -28,7 +31,37 @@ extern "C" void recordSignal(int sig) {
   }
 }
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct NamedSignal {
+  int number;
+  const char* name;
+};
+
+// Every signal whose default action would end the tool with the game files changed, apart from
+// the faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which keep it: after a
+// fault nothing the run holds can be trusted to put the files back. SIGPIPE is ignored instead.
+constexpr NamedSignal endingSignals[] = {
+    {SIGINT, "SIGINT"},       {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+    {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"},     {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGIO, "SIGIO"},
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+};
+
+// The real-time signals' range is only known at run time (the C library keeps the first few).
+std::vector<int> handledSignals() {
+  std::vector<int> all;
+  for (const auto& s : endingSignals) all.push_back(s.number);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) all.push_back(sig);
+  return all;
+}
+
+// The signals whose default action also writes a core file, which must not land in the
+// driver's game directory.
+bool dumpsCore(int sig) { return sig == SIGQUIT || sig == SIGXCPU || sig == SIGXFSZ; }
 
 }  // namespace
 
@@ -44,7 +77,7 @@ void install() {
   action.sa_handler = recordSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must return
-  for (int sig : handledSignals) ::sigaction(sig, &action, nullptr);
+  for (int sig : handledSignals()) ::sigaction(sig, &action, nullptr);
   // A screen that went away (gridlog | tee, with tee ended first) must not end the run with the
   // game files changed: a write to it fails instead, and the run goes on to put them back. The
   // game starts with every default again.
@@ -65,7 +98,24 @@ int wakeFd() { return pipeRead; }
 int arrivals() { return arrivalCount; }
 int latest() { return lastSignal; }
 
+bool passedOnToGame(int sig) { return sig == SIGTERM || sig == SIGHUP; }
+
+std::string name(int sig) {
+  for (const auto& s : endingSignals) {
+    if (s.number == sig) return s.name;
+  }
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+  return "signal " + std::to_string(sig);
+}
+
 void reraise(int sig) {
+  if (dumpsCore(sig)) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_CORE, &limit) == 0) {
+      limit.rlim_cur = 0;
+      ::setrlimit(RLIMIT_CORE, &limit);
+    }
+  }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

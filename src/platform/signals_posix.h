@@ -1,5 +1,5 @@
 // What the POSIX launcher needs of the signal record: signals that arrive while the game runs
-// are passed on to the game.
+// are passed on to the game, or kept for the end of the run.
 #pragma once
 
 namespace gridlog::signals {
@@ -7,6 +7,9 @@ namespace gridlog::signals {
 // How many signals have arrived so far, and the latest of them.
 int arrivals();
 int latest();
+// Whether a signal that reached the tool while the game ran goes on to the game: a hang-up or
+// SIGTERM ends the game too; a timer or user signal was meant for the tool alone.
+bool passedOnToGame(int sig);
 // Empties the self-pipe (the record itself stays), so that a wait that must go on after a
 // signal, as the wait for the game does, does not wake at once again.
 void drainWake();

@@ -13,7 +13,7 @@ struct RunEnd {
     finished,    // an end whose messages the run has already written
     abandoned,   // a step could not go on: its message is written, what the run changed goes back
     endOfInput,  // the keyboard (or the input stream) ended while the tool waited
-    interrupted  // SIGINT, SIGTERM or SIGHUP while the tool worked or waited
+    interrupted  // a signal that ends the tool (Ctrl-C, Ctrl-\, a hang-up, ...) while it worked or waited
   };
 
   int status = 1;

@@ -461,6 +461,16 @@ class Context:
         self.sessions.append(session)
         return session
 
+    def spawn_as_job(self, arguments=(), **options):
+        """gridlog as an interactive shell runs it: the terminal's foreground job, in a process
+        group of its own, which Ctrl-Z stops (foreground_job.py). The session's process is the
+        wrapper; gridlog is its one child."""
+        wrapper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground_job.py")
+        session = Session(sys.executable, [wrapper, self.gridlog] + list(arguments), cwd=self.directory,
+                          **options)
+        self.sessions.append(session)
+        return session
+
     def game_dir(self, with_standin=True):
         return GameDir(self.directory, self.game if with_standin else None)
 

@@ -10,9 +10,15 @@ briefing's 5-second wait, the announcement's 3-second wait, and the game (the st
 "Save results as: "). While the game runs, SIGTERM and SIGHUP to gridlog are passed on to the
 game; Ctrl-C on the terminal reaches the whole foreground group, so it ends the game but not
 gridlog, which goes on as after system() and ends with the missing-results message.
+
+Ctrl-\ (SIGQUIT) and the other signals that would end the tool (a user signal here) end the run
+the same way, and no core file lands in the game directory even where the driver's shell allows
+one. Ctrl-Z at a key prompt stops gridlog with the terminal in its own mode; `fg` (SIGCONT)
+brings the single-key mode back, so the next key still answers at once.
 """
 
 import os
+import resource
 import signal
 import sys
 import time
@@ -21,7 +27,10 @@ sys.dont_write_bytecode = True
 
 from harness import check, check_equal, check_tree_back, run_cases, type_new_driver  # noqa: E402
 
-SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP"}
+SIGNAL_NAMES = {signal.SIGINT: "SIGINT", signal.SIGTERM: "SIGTERM", signal.SIGHUP: "SIGHUP",
+                signal.SIGQUIT: "SIGQUIT", signal.SIGUSR1: "SIGUSR1"}
+CTRL_BACKSLASH = b"\x1c"
+CTRL_Z = b"\x1a"
 
 WIND_LINE = "and winds from the 'North' at '15' mph\n"
 GOOD_RACE = "Have a great race !!!\n\n"
@@ -41,6 +50,15 @@ def children_of(pid):
         return []
 
 
+def process_state(pid):
+    """The state letter of /proc/PID/stat (T when stopped), or None when there is no process."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
 def process_is_gone(pid):
     """True once pid is no process or only a zombie waiting for its parent."""
     try:
@@ -51,13 +69,21 @@ def process_is_gone(pid):
 
 
 class Run:
-    """One run in the sample game directory, up to the place where the signal is sent."""
+    """One run in the sample game directory, up to the place where the signal is sent. With
+    cores allowed, the run may write a core file where the driver's shell would let it (the
+    core pattern "core" puts it in the game directory); as_job runs it as a shell's job."""
 
-    def __init__(self, ctx):
+    def __init__(self, ctx, cores_allowed=False, as_job=False):
         self.game_dir = ctx.game_dir()
         self.game_dir.write()
         self.before = self.game_dir.snapshot()
-        self.session = ctx.spawn()
+        core_limit = resource.getrlimit(resource.RLIMIT_CORE)
+        if cores_allowed:
+            resource.setrlimit(resource.RLIMIT_CORE, (core_limit[1], core_limit[1]))
+        try:
+            self.session = ctx.spawn_as_job() if as_job else ctx.spawn()
+        finally:
+            resource.setrlimit(resource.RLIMIT_CORE, core_limit)
         # The terminal as the driver's shell left it, before gridlog changes anything.
         self.mode_at_start = self.session.stty()
 
@@ -111,6 +137,66 @@ def at_key_prompt(ctx):
     check(s.is_single_key_mode(), "the terminal reads single keys at the division prompt")
     s.send_signal(signal.SIGHUP)
     r.check_ended_by(signal.SIGHUP)
+
+
+def quit_at_key_prompt(ctx):
+    """Ctrl-\\ at the division prompt: the run ends as by Ctrl-C, by SIGQUIT, no core file."""
+    r = Run(ctx, cores_allowed=True)
+    s = r.session
+    type_new_driver_to_division(s)
+    check(s.is_single_key_mode(), "the terminal reads single keys at the division prompt")
+    s.send_raw(CTRL_BACKSLASH)
+    r.check_ended_by(signal.SIGQUIT)
+
+
+def quit_during_announcement(ctx):
+    """Ctrl-\\ during the announcement's wait: every game file back, the game never started,
+    gridlog ended by SIGQUIT and left no core file."""
+    r = Run(ctx, cores_allowed=True)
+    r.to_announcement()
+    r.session.send_raw(CTRL_BACKSLASH)
+    r.check_ended_by(signal.SIGQUIT)
+    check(b"NASCAR 2 (GRIDLOG stand-in)" not in r.session.transcript, "the game never started")
+
+
+def user_signal_during_briefing(ctx):
+    """SIGUSR1 during the briefing's wait, which once ended the run with the game files
+    changed: now it ends the run like Ctrl-C, everything back."""
+    r = Run(ctx)
+    r.to_briefing()
+    sent_at = time.monotonic()
+    r.session.send_signal(signal.SIGUSR1)
+    r.check_ended_by(signal.SIGUSR1)
+    check(time.monotonic() - sent_at < 4, "the signal cut the 5-second wait short")
+
+
+def stop_and_continue_at_key_prompt(ctx):
+    """Ctrl-Z at the division prompt stops gridlog with the terminal back in the mode it was
+    found in; SIGCONT (fg) takes the single-key mode again, and the next key answers without
+    an Enter. Then Ctrl-C ends the run as usual."""
+    r = Run(ctx, as_job=True)
+    s = r.session
+    type_new_driver_to_division(s)
+    check(s.is_single_key_mode(), "the terminal reads single keys at the division prompt")
+    gridlog = children_of(s.child.pid)
+    check_equal(1, len(gridlog), "gridlog runs as the job")
+    gridlog = gridlog[0]
+    s.send_raw(CTRL_Z)
+    deadline = time.monotonic() + 10
+    while process_state(gridlog) != "T" and time.monotonic() < deadline:
+        s.pump(0.01)
+    check_equal("T", process_state(gridlog), "gridlog's state after Ctrl-Z")
+    check_equal(r.mode_at_start, s.stty(), "the terminal mode while gridlog is stopped")
+    os.kill(gridlog, signal.SIGCONT)
+    deadline = time.monotonic() + 10
+    while not s.is_single_key_mode() and time.monotonic() < deadline:
+        s.pump(0.01)
+    check(s.is_single_key_mode(), "the single-key mode is back after the continue")
+    s.send_raw(b"G")
+    s.expect("Gather results for what session ? (q-Qual, r-Race): ")
+    check_equal("Gather results for what session ? (q-Qual, r-Race):", s.row(16), "row 16")
+    s.press([b"\x03"])
+    r.check_ended_by(signal.SIGINT)
 
 
 def type_new_driver_to_division(s):
@@ -200,4 +286,8 @@ if __name__ == "__main__":
         "sigterm_during_game": during_game_sigterm,
         "sighup_during_game": during_game_sighup,
         "ctrl_c_during_game": ctrl_c_during_game,
+        "quit_at_key_prompt": quit_at_key_prompt,
+        "quit_during_announcement": quit_during_announcement,
+        "user_signal_during_briefing": user_signal_during_briefing,
+        "stop_and_continue_at_key_prompt": stop_and_continue_at_key_prompt,
     })

@@ -4,8 +4,9 @@
 // game directory the tool runs in, and ends with status 3, which the tool must not look at.
 //
 // Started with the argument "wait", it then writes "ready" and stays until SIGTERM or SIGHUP
-// reaches it (at most five seconds), and writes the signal's number to "signal.out": a game
-// that the tool must pass a hang-up on to.
+// reaches it, a file "stop" appears (at most five seconds), and writes the signal's number (0
+// for none) to "signal.out": a game that the tool must pass a hang-up on to, and must not pass
+// its own timer or user signals on to.
 #include <unistd.h>
 
 #include <csignal>
@@ -26,7 +27,7 @@ void waitForSignal() {
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGHUP, &action, nullptr);
   std::ofstream("ready") << "ready\n";
-  for (int i = 0; i < 500 && received == 0; ++i) {
+  for (int i = 0; i < 500 && received == 0 && ::access("stop", F_OK) != 0; ++i) {
     struct timespec tick {
       0, 10 * 1000 * 1000
     };
