@@ -104,7 +104,7 @@ TEST(CarFiles, PrepareWritesOnlyTheSetupValues) {
     EXPECT_EQ(Bytes(before[i].begin() + 31, before[i].begin() + 63), le32s(state.foundCars[i].setupValues));
   }
 
-  restoreGameFiles(t.host, state, true);
+  undoRun(t.host, state);
   EXPECT_EQ(tree, dir.snapshot());
   EXPECT_EQ(0, state.filesNotPutBack);
   EXPECT_EQ("", t.console.transcript());

@@ -162,9 +162,8 @@ TEST(RaceCfg, PatchOnDiskKeepsTheBackupAndTheLength) {
     EXPECT_EQ(300u, state.raceCfgLength);
     EXPECT_EQ(c.earlierBackup ? older : own, g.dir.read(c.backupHost));
 
-    // The patched copy stands under the race CFG name as typed (or the file it found).
-    std::string patchedHost = c.earlierBackup ? c.hostName : c.cfgName;
-    Bytes patched = g.dir.read(patchedHost);
+    // The patched copy stands under the exact host name of the driver's file.
+    Bytes patched = g.dir.read(c.hostName);
     Bytes expected = own;
     patchRaceCfgBytes(expected, state.raceSettings);
     EXPECT_EQ(expected, patched);

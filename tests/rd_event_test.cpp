@@ -422,7 +422,7 @@ TEST(RdEvent, GridlogRunsTheEventThatGridlogRdMade) {
   Bytes trackTextInGame;
   t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
     raceCfgInGame = g.dir.read("race.cfg");
-    trackTextInGame = g.dir.read("TRACKS/OVAL/oval.txt");  // OVAL.TXT is the backup now
+    trackTextInGame = g.dir.read("TRACKS/OVAL/OVAL.TXT");  // the event's copy under the driver's name
     for (const auto& name : g.carNames) carsInGame.push_back(g.dir.read("CARS/" + name));
     g.dir.write("ABCR07G5.STN", std::string("results table"));
   });

@@ -52,26 +52,24 @@ SessionState preparedRun(TestHost& t) {
   return state;
 }
 
-TEST(Restore, WithoutCarsLeavesTheCarFilesAsTheyAre) {
+TEST(Restore, TheUndoPutsEverythingBackOnceAndASecondFindsNothingToDo) {
   GameDir g;
   g.write();
   auto before = g.dir.snapshot();
   TestHost t;
   SessionState state = preparedRun(t);
-  auto prepared = g.dir.snapshot();
+  EXPECT_NE(before, g.dir.snapshot());
 
-  restoreGameFiles(t.host, state, false);
-  auto after = g.dir.snapshot();
-  for (const auto& [name, bytes] : after) {
-    bool car = name.rfind("CARS/car", 0) == 0;
-    EXPECT_EQ(car ? prepared.at(name) : before.at(name), bytes) << name;
-  }
-  EXPECT_EQ(before.size(), after.size());
-  EXPECT_NE(before.at("CARS/car0.car"), after.at("CARS/car0.car"));
-
-  // The car files' turn comes later, and nothing is put back twice.
-  restoreGameFiles(t.host, state, true);
+  undoRun(t.host, state);
   EXPECT_EQ(before, g.dir.snapshot());
+  EXPECT_TRUE(state.changes.empty());
+
+  // What changes after the undo (the driver's next setup) is his: nothing is put back twice.
+  g.dir.write("CARS/car0.car", std::string(70, 'x'));
+  g.dir.write("race.cfg", std::string(60, 'y'));
+  auto later = g.dir.snapshot();
+  undoRun(t.host, state);
+  EXPECT_EQ(later, g.dir.snapshot());
   EXPECT_EQ(0, state.filesNotPutBack);
   EXPECT_EQ("", t.console.transcript());
 }
@@ -102,7 +100,8 @@ TEST(Restore, CompleteRunGivesTheDirectoryBackNamesIncluded) {
     TestHost t;
     playTheSession(g, t, [&] {
       std::string event(g.event.trackText.begin(), g.event.trackText.end());
-      EXPECT_EQ(event, textOf(g.dir.read(std::string(c.trackDir) + "/OVAL.txt")));
+      // The event's copy stands under the exact host name of the driver's file.
+      EXPECT_EQ(event, textOf(g.dir.read(std::string(c.trackDir) + "/" + c.trackFile)));
       if (std::string(c.trackDir) != "TRACKS/OVAL") {
         EXPECT_EQ(before.at("TRACKS/OVAL/OVAL.TXT"), g.dir.read("TRACKS/OVAL/OVAL.TXT"));
       }

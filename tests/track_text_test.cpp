@@ -123,7 +123,7 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
        "TRACKS",
        "TRACKS/OVAL",
        {{"OVAL.TXT", own}},
-       {{"OVAL.bak", own}, {"OVAL.txt", event}},
+       {{"OVAL.bak", own}, {"OVAL.TXT", event}},
        {{"OVAL.TXT", own}}},
       {"a backup from an earlier run",
        "TRACKS",
@@ -136,13 +136,13 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
        "tracks",
        "TRACKS/OVAL",
        {{"oval.txt", own}},
-       {{"OVAL.bak", own}, {"OVAL.txt", event}},
+       {{"OVAL.bak", own}, {"oval.txt", event}},
        {{"oval.txt", own}}},
       {"a tracks directory holding .txt",
        "GAMES.TXT\\TRACKS",
        "GAMES.TXT/TRACKS/OVAL",
        {{"OVAL.TXT", own}},
-       {{"OVAL.bak", own}, {"OVAL.txt", event}},
+       {{"OVAL.bak", own}, {"OVAL.TXT", event}},
        {{"OVAL.TXT", own}}},
   };
   for (const auto& c : cases) {
@@ -164,7 +164,7 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
 
     closeEventConfig(state);
     state.header.trackName.upperInPlace();  // as the briefing leaves it
-    restoreGameFiles(t.host, state, false);
+    undoRun(t.host, state);
     EXPECT_EQ(c.after, filesIn(g.dir.path() + "/" + c.hostDir));
     EXPECT_EQ(0, state.filesNotPutBack);
     EXPECT_EQ("", t.console.transcript());

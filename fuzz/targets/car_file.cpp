@@ -64,7 +64,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
     if (state.racedCars[0].firstTextLength > state.racedCars[0].firstText.size()) {
       brokenPromise("the first text is longer than its field", size);
     }
-    restoreGameFiles(fuzzHost.host, state, true);
+    undoRun(fuzzHost.host, state);
   }
   if (state.filesNotPutBack != 0) brokenPromise("the car file was not put back", size);
   if (readCar(dir) != original) brokenPromise("the restore did not bring the car file back", size);

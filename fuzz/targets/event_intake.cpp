@@ -39,7 +39,7 @@ void runIntake(Host& host, SessionState& state) {
     // The early ends of the intake: the session driver puts back what was changed.
   }
   state.eventConfigHandle.reset();
-  restoreGameFiles(host, state, true);
+  undoRun(host, state);
 }
 
 }  // namespace

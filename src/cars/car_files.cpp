@@ -1,5 +1,9 @@
 #include "cars/car_files.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "format/game.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
@@ -13,6 +17,15 @@ bool writeSetupValues(files::File& file, const SetupValues& values) {
 }
 
 void prepareCarFiles(SessionState& state) {
+  // Every car of the field is read first and written after: the ledger then holds all of the
+  // field's own values before the first car receives the mandated ones, and a file named twice
+  // in the field (by a link) still gives its own values twice.
+  struct OpenCar {
+    std::size_t car;
+    files::File file;
+  };
+  std::vector<OpenCar> cars;
+  std::optional<std::size_t> first;
   for (int i = 0; i < state.usedCars(); ++i) {
     auto car = static_cast<std::size_t>(i);
     std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
@@ -26,12 +39,28 @@ void prepareCarFiles(SessionState& state) {
     auto got = file->read(fixedPart.span());
     constexpr std::size_t valuesInBlock = game::carSetupValuesOffset - game::carByteAt28Offset;
     if (!got || *got < valuesInBlock + game::carSetupValuesSize) continue;
-    state.foundCars[car].setupValues =
-        setupValuesFrom(std::span<const std::uint8_t, 32>(fixedPart.data() + valuesInBlock, 32));
-    // From the first write on, the restore must put this car's values back.
-    state.changes.carPrepared[car] = true;
-    writeSetupValues(*file, state.racedCars[car].setupValues);
+    auto own = std::span<const std::uint8_t, game::carSetupValuesSize>(fixedPart.data() + valuesInBlock,
+                                                                       game::carSetupValuesSize);
+    state.foundCars[car].setupValues = setupValuesFrom(own);
+    PreparedCar prepared;
+    prepared.dosName = path;
+    prepared.hostName = files::resolveDosPath(path);
+    std::copy(own.begin(), own.end(), prepared.ownValues.begin());
+    std::size_t entry = state.changes.add(std::move(prepared));
+    if (!first) first = entry;
+    cars.push_back({car, std::move(*file)});
   }
+  if (!first) return;
+
+  const std::size_t count = cars.size();
+  state.changes.aboutToChange(*first, count);
+  for (std::size_t k = 0; k < cars.size(); ++k) {
+    // From the first write on, the restore must put this car's values back.
+    state.changes.at<PreparedCar>(*first + k).writeBegun = true;
+    writeSetupValues(cars[k].file, state.racedCars[cars[k].car].setupValues);
+  }
+  cars.clear();  // closes the files
+  state.changes.changed(*first, count);
 }
 
 }  // namespace gridlog

@@ -1,5 +1,6 @@
 // Car file preparation: every car of the field carries the event's mandated setup values for
-// the session, and its own values are kept for the restore. Layout: format/game.h.
+// the session, and its own values are kept in the change ledger for the restore. Layout:
+// format/game.h. The whole field is read before the first car is written.
 //
 // Only the 32 bytes of setup values (offsets 31 to 62) are ever written. A car file that cannot
 // be opened, or is too short to hold its setup values, is passed over: nothing is written to

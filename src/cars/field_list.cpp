@@ -23,12 +23,13 @@ constexpr std::uint64_t maxFieldListLength = 65535;
 // own directory, say) would have its setup values written back into the restored original,
 // changing the driver's file for good.
 std::string carThatIsAnotherGameFile(const SessionState& state, const std::vector<std::string>& names) {
-  const ReplacedFile* replaced[] = {&state.changes.trackText, &state.changes.raceCfg};
   for (const auto& name : names) {
     std::string car = files::resolveDosPath(files::joinDosPath(state.parameters.carsDir.view(), name));
-    for (const ReplacedFile* file : replaced) {
-      for (const std::string* other : {&file->copyHostName, &file->backupHostName}) {
-        if (!other->empty() && files::sameHostFile(car, *other)) {
+    for (const auto& entry : state.changes.entries()) {
+      const auto* file = std::get_if<ReplacedFile>(&entry);
+      if (file == nullptr) continue;
+      for (const std::string* other : {&file->hostName, &file->backupHostName}) {
+        if (files::sameHostFile(car, *other)) {
           return formatText("the car file '%s' is a file the event replaces", name.c_str());
         }
       }
@@ -45,7 +46,7 @@ void readFieldList(Host& host, SessionState& state) {
   state.workPath = path;
   auto file = files::File::openReadWrite(path);
   if (!file) {
-    restoreGameFiles(host, state, false);
+    undoRun(host, state);
     host.console.write(formatText(wrongDivision, listName.c_str()));
     host.console.write(cannotContinue);
     throw RunEnd::finishedWith(1);
@@ -72,7 +73,7 @@ void readFieldList(Host& host, SessionState& state) {
   file.reset();
   if (entries.fault.empty()) entries.fault = carThatIsAnotherGameFile(state, entries.names);
   if (!entries.fault.empty()) {
-    restoreGameFiles(host, state, false);
+    undoRun(host, state);
     host.console.write(formatText(badList, path.c_str(), entries.fault.c_str()));
     throw RunEnd::finishedWith(1);
   }

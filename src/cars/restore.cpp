@@ -1,8 +1,6 @@
 #include "cars/restore.h"
 
 #include "cars/car_files.h"
-#include "event/race_cfg.h"
-#include "event/track_text.h"
 #include "format/game.h"
 #include "platform/files.h"
 #include "util/format_text.h"
@@ -11,75 +9,111 @@ namespace gridlog {
 namespace {
 
 constexpr const char* notPutBack = "\nI could not put back '%s': %s.\nPlease check that file.\n";
+constexpr const char* packageNotDeleted =
+    "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n";
 
-void reportNotPutBack(Host& host, SessionState& state, const std::string& name, const char* fault) {
-  host.console.write(formatText(notPutBack, name.c_str(), fault));
-  ++state.filesNotPutBack;
-}
+// Undoes one entry; false when its file could not be put back (named on the screen).
+class Undo {
+ public:
+  Undo(Host& host, SessionState& state) : host_(host), state_(state) {}
 
-// Deletes the event's copy and renames the backup back under the file's own host name. The
-// host names come from the run's own lookups (the ledger); `path` and `backup` are the DOS
-// names, for a file that had no original and for the messages.
-void restoreFromBackup(Host& host, SessionState& state, const std::string& path, const std::string& backup,
-                       const ReplacedFile& file) {
-  // No copy's name: its create failed, so there is no copy to delete. When the original still
-  // stands under its name too (an earlier run's backup kept the rename from moving it), the run
-  // changed nothing here.
-  const std::string& copy = file.copyHostName;
-  if (copy.empty() && !file.originalHostName.empty() && files::hostFileExists(file.originalHostName)) return;
-  if (!copy.empty() && files::hostFileExists(copy) && !files::removeHostFile(copy)) {
-    reportNotPutBack(host, state, path, "the event's copy could not be deleted");
-    return;
+  bool operator()(const CreatedPackage& package) {
+    state_.packageHandle.reset();
+    if (package.complete || !package.temporaryCreated) return true;
+    if (files::removeHostFile(package.temporaryHostName) || !files::hostFileExists(package.temporaryHostName)) {
+      return true;
+    }
+    host_.console.write(formatText(packageNotDeleted, package.temporaryHostName.c_str()));
+    return false;
   }
-  if (file.originalHostName.empty()) {
+
+  bool operator()(const ReplacedFile& file) {
+    bool putBack = true;
+    if (file.temporaryCreated && !files::removeHostFile(file.copyTemporaryHostName) &&
+        files::hostFileExists(file.copyTemporaryHostName)) {
+      putBack = reported(file.dosName, "the event's unfinished copy could not be deleted");
+    }
+    // Where the original waits: under its backup, moved there by this run or taken from an
+    // earlier run's backup when the copy replaced it.
+    bool originalInBackup = file.originalMoved || (file.copyInPlace && file.originalExisted && file.backupWasThere);
+    if (originalInBackup && !backupReady(file)) return false;
+    if (file.copyInPlace && !files::removeHostFile(file.hostName) && files::hostFileExists(file.hostName)) {
+      return reported(file.dosName, "the event's copy could not be deleted");
+    }
+    if (originalInBackup) return renameBack(file) && putBack;
     // There was no original: the track had no text file. A backup that an earlier run left
-    // behind comes back under the name, as the rename back does under DOS.
-    auto outcome = files::renameFile(backup, path);
-    if (outcome == files::RenameOutcome::renamed || outcome == files::RenameOutcome::sourceMissing) return;
-    reportNotPutBack(host, state, path, "its backup could not be renamed back");
-    return;
+    // behind comes back under the name, as the rename back does under DOS; only a file may.
+    if (!file.originalExisted && file.backupWasThere && files::isRegularHostFile(file.backupHostName) &&
+        !files::hostFileExists(file.hostName)) {
+      return renameBack(file) && putBack;
+    }
+    return putBack;
   }
-  auto outcome = files::renameHostFile(file.backupHostName, file.originalHostName);
-  if (outcome == files::RenameOutcome::renamed) return;
-  reportNotPutBack(host, state, path,
-                   outcome == files::RenameOutcome::sourceMissing ? "its backup is missing"
-                                                                  : "its backup could not be renamed back");
-}
 
-// A car's old setup values exist nowhere but in the run's memory (car files are never copied,
-// unlike the track text and the race CFG file, whose originals wait under their backup names),
-// so a failed put-back is tried once more before the file is given up and named.
-bool writeBackSetupValues(const std::string& path, const SetupValues& values) {
-  auto file = files::File::openReadWrite(path);
-  bool written = file && writeSetupValues(*file, values);
-  return file && file->close() && written;
-}
+  // A car's own setup values exist nowhere but in the ledger (car files are never copied,
+  // unlike the track text and the race CFG file, whose originals wait under their backup
+  // names), so a failed put-back is tried once more before the file is given up and named.
+  bool operator()(const PreparedCar& car) {
+    if (!car.writeBegun) return true;
+    SetupValues own = setupValuesFrom(car.ownValues);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto file = files::File::openHostReadWrite(car.hostName);
+      auto length = file ? file->length() : std::nullopt;
+      // Values written into a file the game cut short would leave a file of neither kind.
+      if (length && *length < game::carFileMinimumLength) {
+        return reported(car.dosName, "the game left it too short to hold its setup values");
+      }
+      bool written = length && writeSetupValues(*file, own);
+      if (file && file->close() && written) return true;
+    }
+    return reported(car.dosName, "its setup values could not be written back");
+  }
+
+ private:
+  bool reported(const std::string& name, const char* fault) {
+    host_.console.write(formatText(notPutBack, name.c_str(), fault));
+    return false;
+  }
+
+  // The backup is a regular file, there to be renamed back (a directory or a link put in its
+  // place during the game never takes the name of the driver's file).
+  bool backupReady(const ReplacedFile& file) {
+    if (files::isRegularHostFile(file.backupHostName)) return true;
+    return reported(file.dosName,
+                    files::hostFileExists(file.backupHostName) ? "its backup is not a file" : "its backup is missing");
+  }
+
+  bool renameBack(const ReplacedFile& file) {
+    auto outcome = files::renameHostExact(file.backupHostName, file.hostName);
+    if (outcome == files::RenameOutcome::renamed) return true;
+    return reported(file.dosName, outcome == files::RenameOutcome::sourceMissing
+                                      ? "its backup is missing"
+                                      : "its backup could not be renamed back");
+  }
+
+  Host& host_;
+  SessionState& state_;
+};
 
 }  // namespace
 
-void restoreGameFiles(Host& host, SessionState& state, bool withCars) {
-  auto& changes = state.changes;
-  if (changes.trackText.changed) {
-    changes.trackText.changed = false;
-    // DOS names do not depend on case, and the briefing upper-cases the track name.
-    std::string path = lowerAscii(trackTextPathFor(state.parameters.tracksDir.view(), state.header.trackName.view()));
-    restoreFromBackup(host, state, path, trackTextBackupFor(path), changes.trackText);
+void undoRun(Host& host, SessionState& state) {
+  ChangeLedger& ledger = state.changes;
+  Undo undo(host, state);
+  auto undoEntry = [&](const LedgerEntry& entry) {
+    if (std::visit(undo, entry)) return;
+    ledger.keepNotPutBack(entry);
+    ++state.filesNotPutBack;
+  };
+  // A package that the driver is told to send must be complete: an unfinished one goes first.
+  for (const auto& entry : ledger.entries()) {
+    if (std::holds_alternative<CreatedPackage>(entry)) undoEntry(entry);
   }
-  if (changes.raceCfg.changed) {
-    changes.raceCfg.changed = false;
-    restoreFromBackup(host, state, state.parameters.cfgName.str(), state.cfgBackupName.str(), changes.raceCfg);
+  for (const auto& entry : ledger.entries()) {
+    if (!std::holds_alternative<CreatedPackage>(entry)) undoEntry(entry);
   }
-  if (!withCars) return;
-  for (int i = 0; i < state.usedCars(); ++i) {
-    auto car = static_cast<std::size_t>(i);
-    if (!changes.carPrepared[car]) continue;
-    changes.carPrepared[car] = false;
-    std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
-    const SetupValues& found = state.foundCars[car].setupValues;
-    if (!writeBackSetupValues(path, found) && !writeBackSetupValues(path, found)) {
-      reportNotPutBack(host, state, path, "its setup values could not be written back");
-    }
-  }
+  ledger.clear();
+  state.packageHandle.reset();
 }
 
 }  // namespace gridlog

@@ -1,11 +1,17 @@
-// Restoring the game files: the track text, the race CFG file and the car files' setup values
-// put back as they were before the run.
+// Undoing the run: everything the change ledger holds put back, in the restore's order.
 //
-// Each step runs whatever became of the one before it. Only what the run changed is put back
-// (the change ledger of the session), and a file that cannot be put back is named on the
-// screen: the driver must know which file to check, and the run then ends with status 1.
-// Nothing to put back (a track that had no text file, a car file that was passed over) is no
-// failure.
+// The package this run created and never finished is deleted first; then the track text, the
+// race CFG file and the car files' setup values go back as they were before the run, in the
+// order the run changed them. Each entry runs whatever became of the one before it; only what
+// the run changed is put back, and a second call finds nothing to do. A file that cannot be put
+// back is named on the screen (the driver must know which file to check) and the run then ends
+// with status 1; its entry stays in the ledger as not put back. Nothing to put back (a track
+// that had no text file, a car file that was passed over) is no failure.
+//
+// A file comes back under its name only when it is a regular file, and by a rename that fails
+// only when a file of exactly that host name exists: a name that differs only in case is never
+// touched. The event's copy is deleted only once its backup is known to be a regular file there
+// to be renamed back.
 #pragma once
 
 #include "platform/host.h"
@@ -13,6 +19,6 @@
 
 namespace gridlog {
 
-void restoreGameFiles(Host& host, SessionState& state, bool withCars);
+void undoRun(Host& host, SessionState& state);
 
 }  // namespace gridlog

@@ -32,26 +32,15 @@ constexpr const char* cannotGoOn = "\nGRIDLOG cannot go on: %s.\nThe game files 
 
 constexpr std::uint16_t windowsQuery = 0x160A;
 
-// An early end that the step could not finish itself: say why where the driver must, and put
-// back whatever the run has changed so far.
+// An early end: say why where the driver must, and put back whatever the run has changed so
+// far. A step whose message and restore come in an order of their own has undone the run
+// already; the undo then finds nothing to do.
 void finishEarlyEnd(Host& host, SessionState& state, RunEnd& end) {
-  // A package that the driver is told to send must be complete: an unfinished one goes.
-  discardUnfinishedPackage(host, state);
-  switch (end.cause) {
-    case RunEnd::Cause::finished:
-      break;
-    case RunEnd::Cause::endOfInput:
-      host.console.write(inputEndedMessage);
-      restoreGameFiles(host, state, true);
-      break;
-    case RunEnd::Cause::interrupted:
-      host.console.write(formatText(interruptedMessage, signals::name(end.signal).c_str()));
-      restoreGameFiles(host, state, true);
-      break;
-    case RunEnd::Cause::abandoned:
-      restoreGameFiles(host, state, true);
-      break;
+  if (end.cause == RunEnd::Cause::endOfInput) host.console.write(inputEndedMessage);
+  if (end.cause == RunEnd::Cause::interrupted) {
+    host.console.write(formatText(interruptedMessage, signals::name(end.signal).c_str()));
   }
+  undoRun(host, state);
   if (state.filesNotPutBack > 0) end.status = 1;
 }
 

@@ -8,36 +8,73 @@ namespace gridlog {
 namespace {
 constexpr const char* cannotKeep =
     "\nI could not keep a backup of '%s' as '%s'.\nThe file is left as it was; the game files are put back.\n";
-}  // namespace
 
-void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath, ReplacedFile& file) {
-  std::string hostName = files::resolveDosPath(dosPath);
-  auto outcome = files::renameFile(dosPath, backupDosPath);
-  // Only a file can be a backup that an earlier run left behind: a directory (or a link) of
-  // that name would be renamed onto the driver's file by the restore, after his file was
-  // overwritten.
-  if (outcome == files::RenameOutcome::targetExists && !files::isRegularFile(backupDosPath)) {
-    outcome = files::RenameOutcome::failed;
-  }
-  switch (outcome) {
-    case files::RenameOutcome::renamed:
-    case files::RenameOutcome::targetExists:
-      file.originalHostName = hostName;
-      file.backupHostName = files::resolveDosPath(backupDosPath);
-      file.changed = true;
-      return;
-    case files::RenameOutcome::sourceMissing:
-      file.originalHostName.clear();
-      file.backupHostName.clear();
-      file.changed = true;
-      return;
-    case files::RenameOutcome::failed:
-      break;
-  }
+[[noreturn]] void cannotKeepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath) {
   host.console.write(formatText(cannotKeep, dosPath.c_str(), backupDosPath.c_str()));
   throw RunEnd::abandonedRun();
 }
+}  // namespace
 
-void noteCopy(const std::string& dosPath, ReplacedFile& file) { file.copyHostName = files::resolveDosPath(dosPath); }
+std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosPath, const std::string& backupDosPath,
+                       const std::string& messageName) {
+  ReplacedFile file;
+  file.dosName = messageName;
+  file.hostName = files::resolveDosPath(dosPath);
+  file.originalExisted = files::hostFileExists(file.hostName);
+  file.backupHostName = files::resolveDosPath(backupDosPath);
+  file.backupWasThere = files::hostFileExists(file.backupHostName);
+  file.copyTemporaryHostName = temporaryHostNameFor(file.hostName);
+  // Only a file can be a backup that an earlier run left behind: a directory (or a link) of
+  // that name would take the place of the driver's file, after his file was overwritten.
+  if (file.originalExisted && file.backupWasThere && !files::isRegularHostFile(file.backupHostName)) {
+    cannotKeepBackup(host, dosPath, backupDosPath);
+  }
+  std::size_t entry = ledger.add(file);
+  if (!file.originalExisted) return entry;
+  if (file.backupWasThere) return entry;  // the original stays until the copy replaces it
+
+  ledger.aboutToChange(entry);
+  auto outcome = files::renameHostExact(file.hostName, file.backupHostName);
+  auto& kept = ledger.at<ReplacedFile>(entry);
+  switch (outcome) {
+    case files::RenameOutcome::renamed:
+      kept.originalMoved = true;
+      break;
+    case files::RenameOutcome::sourceMissing:
+      kept.originalExisted = false;
+      break;
+    case files::RenameOutcome::targetExists:
+    case files::RenameOutcome::failed:
+      // A backup that appeared since the look a moment ago is no earlier run's.
+      cannotKeepBackup(host, dosPath, backupDosPath);
+  }
+  ledger.changed(entry);
+  return entry;
+}
+
+bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::uint8_t> bytes) {
+  ledger.aboutToChange(entry);
+  std::string temporary = ledger.at<ReplacedFile>(entry).copyTemporaryHostName;
+  auto copy = files::File::createNewHost(temporary);
+  if (!copy) return false;
+  ledger.at<ReplacedFile>(entry).temporaryCreated = true;
+  bool written = copy->write(bytes);
+  if (!copy->close() || !written) return false;
+  ledger.changed(entry);
+
+  ledger.aboutToChange(entry);
+  auto& file = ledger.at<ReplacedFile>(entry);
+  bool inPlace = false;
+  if (file.originalExisted && !file.originalMoved) {
+    inPlace = files::replaceHostFile(temporary, file.hostName);
+  } else {
+    inPlace = files::renameHostExact(temporary, file.hostName) == files::RenameOutcome::renamed;
+  }
+  if (!inPlace) return false;
+  file.temporaryCreated = false;
+  file.copyInPlace = true;
+  ledger.changed(entry);
+  return true;
+}
 
 }  // namespace gridlog

@@ -1,11 +1,20 @@
-// Keeping the game's own file under its backup name before the event's copy replaces it.
+// The event's copy of a game file (the track text, the race CFG file): the game's own file is
+// kept under its backup name, and the copy takes its exact host name.
 //
-// The rename never replaces: a backup left by an earlier run stays as it is (and is what the
-// restore later puts back), and a file that does not exist has nothing to keep. Any other
-// failure stops the run before the file is overwritten: writing the event's copy would destroy
-// the only copy of the driver's file.
+// The backup rename never replaces: a backup left by an earlier run stays as it is (it is taken
+// as the original, which the restore later puts back), and a file that does not exist has
+// nothing to keep. Any other failure stops the run before the file is overwritten: writing the
+// event's copy would destroy the only copy of the driver's file.
+//
+// The copy is written to a new file in the same directory and then renamed to the original's
+// exact host name, a rename that fails only when a file of exactly that name exists: a name
+// that differs only in case (a file DOS never saw) is never touched, and the copy is never
+// written through a link. When an earlier run's backup kept the original from moving, the copy
+// replaces the original by the host's replacing rename.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 
 #include "platform/host.h"
@@ -13,10 +22,13 @@
 
 namespace gridlog {
 
-// Renames `dosPath` to `backupDosPath` and records the host names involved in `file`, which is
-// then marked changed. Abandons the run, with a message, when the file cannot be kept.
-void keepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath, ReplacedFile& file);
-// Records the host name of the event's copy, once it is created.
-void noteCopy(const std::string& dosPath, ReplacedFile& file);
+// Adds the file's entry to the ledger and renames `dosPath` to `backupDosPath`; returns the
+// entry. `messageName` is the name the restore's messages give the file. Abandons the run,
+// with a message, when the file cannot be kept.
+std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosPath, const std::string& backupDosPath,
+                       const std::string& messageName);
+// Writes the event's copy and gives it the file's name; false when that fails (the undo then
+// deletes what was written, and the caller says so and ends the run).
+bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::uint8_t> bytes);
 
 }  // namespace gridlog

@@ -34,15 +34,12 @@ void patchRaceCfg(Host& host, SessionState& state) {
   }
 
   state.cfgBackupName = raceCfgBackupFor(cfgName);
-  keepBackup(host, cfgName, state.cfgBackupName.str(), state.changes.raceCfg);
+  std::size_t entry = keepBackup(host, state.changes, cfgName, state.cfgBackupName.str(), cfgName);
 
   state.workPath = fieldListBaseName(state.raceSettings.fieldListName());
   patchRaceCfgBytes(block.span(), state.raceSettings);
 
-  auto patched = files::File::create(cfgName);
-  if (patched) noteCopy(cfgName, state.changes.raceCfg);
-  bool written = patched && patched->write(block.span());
-  if (!(patched && patched->close() && written)) {
+  if (!installCopy(state.changes, entry, block.span())) {
     host.console.write(formatText(cannotWrite, cfgName.c_str()));
     throw RunEnd::abandonedRun();
   }

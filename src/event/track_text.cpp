@@ -43,15 +43,14 @@ void installTrackText(Host& host, SessionState& state) {
   state.trackTextPath = path;
   std::string backup = trackTextBackupFor(path);
   state.workPath = backup;
-  keepBackup(host, path, backup, state.changes.trackText);
+  // The restore speaks of the file by the lower-cased name it builds under DOS, where case does
+  // not matter (the briefing upper-cases the track name in between).
+  std::size_t entry = keepBackup(host, state.changes, path, backup, lowerAscii(path));
 
-  auto file = files::File::create(path);
-  if (file) noteCopy(path, state.changes.trackText);
   auto block = readTrackTextBlock(state);
   if (!block) abandonUnreadableEventConfig(host, state);
   state.laps = findLaps(block->span());
-  bool written = file && file->write(block->span());
-  if (!(file && file->close() && written)) {
+  if (!installCopy(state.changes, entry, block->span())) {
     host.console.write(formatText(cannotWrite, path.c_str()));
     throw RunEnd::abandonedRun();
   }

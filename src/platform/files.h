@@ -65,6 +65,19 @@ bool hostFileExists(const std::string& hostPath);
 bool removeHostFile(const std::string& hostPath);
 RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost);
 
+// Exact host names, without the case-insensitive lookup: the files the tool writes as a whole
+// and the names it gives back. A name that differs from another only in case is a file DOS
+// never saw; these operations never touch it.
+// True for a regular file only (not a directory, not a link, not a device).
+bool isRegularHostFile(const std::string& hostPath);
+// Fails, and changes nothing, only when a file of exactly the name `toHost` exists (or
+// `fromHost` is missing).
+RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost);
+// The host's replacing rename: what stands under `toHost` is replaced, a symbolic link
+// included (the link itself, never the file it points to); a read-only file is not, as under
+// DOS.
+bool replaceHostFile(const std::string& fromHost, const std::string& toHost);
+
 // An open file: binary, exactly the bytes written. Closed by its destructor.
 class File {
  public:
@@ -73,6 +86,11 @@ class File {
   static std::optional<File> openReadOnly(std::string_view dosName);
   // A regular file, truncated if it exists, mode 0666 less the umask.
   static std::optional<File> create(std::string_view dosName);
+  // A new regular file of exactly this host name, mode 0666 less the umask. Fails when any
+  // file of that name exists, a link included: nothing is ever written through a link.
+  static std::optional<File> createNewHost(const std::string& hostPath);
+  // As openReadWrite, of exactly this host name.
+  static std::optional<File> openHostReadWrite(const std::string& hostPath);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

@@ -121,6 +121,36 @@ RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toH
   return renameHost(fromHost, toHost);
 }
 
+bool isRegularHostFile(const std::string& hostPath) {
+  if (fault_injection::failHere()) return false;
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost) {
+  if (fault_injection::failHere()) return RenameOutcome::failed;
+  struct stat st {};
+  if (::lstat(fromHost.c_str(), &st) != 0) return RenameOutcome::sourceMissing;
+  RenameOutcome outcome = renameHostChecked(fromHost, toHost, S_ISDIR(st.st_mode));
+  if (outcome == RenameOutcome::failed) forgetListings();
+  return outcome;
+}
+
+bool replaceHostFile(const std::string& fromHost, const std::string& toHost) {
+  if (fault_injection::failHere()) return false;
+  // A read-only file is not replaced, as under DOS (a link is replaced itself: its own mode
+  // says nothing).
+  struct stat st {};
+  if (::lstat(toHost.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st)) return false;
+  if (::rename(fromHost.c_str(), toHost.c_str()) != 0) {
+    forgetListings();
+    return false;
+  }
+  keptListingChanged(fromHost, false);
+  keptListingChanged(toHost, true);
+  return true;
+}
+
 RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost) {
   return renameHostFile(resolveDosPath(fromDos), toHost);
 }
@@ -159,6 +189,27 @@ std::optional<File> File::create(std::string_view dosName) {
   if (fd < 0) return std::nullopt;
   keptListingChanged(path, true);
   return File(fd, std::nullopt);
+}
+
+std::optional<File> File::createNewHost(const std::string& hostPath) {
+  if (fault_injection::failHere()) return std::nullopt;
+  int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  keptListingChanged(hostPath, true);
+  return File(fd, std::nullopt);
+}
+
+std::optional<File> File::openHostReadWrite(const std::string& hostPath) {
+  if (fault_injection::failHere()) return std::nullopt;
+  // Without blocking: a FIFO put in a file's place must not hang the run.
+  int fd = ::open(hostPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return File(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
 File::File(File&& other) noexcept

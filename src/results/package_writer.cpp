@@ -21,13 +21,11 @@ constexpr const char* closingMessage = "\n\nEverything went ok, so now send '%s'
 constexpr const char* farewell = "\n\nSee you !\n";
 constexpr const char* packageNotWritten =
     "\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
-constexpr const char* packageNotDeleted =
-    "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n";
 constexpr const char* raceCfgNotRead =
     "\nI could not read the race CFG file '%s' for the results package.\n"
     "No package was left to send; the game files are put back.\n";
 
-// The session driver deletes the unfinished package on the way out (discardUnfinishedPackage).
+// The session driver's undo deletes the unfinished package on the way out.
 [[noreturn]] void abandonPackage(Host& host, const char* message, const std::string& name) {
   host.console.write(formatText(message, name.c_str()));
   throw RunEnd::abandonedRun();
@@ -48,15 +46,6 @@ std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& l
 
 }  // namespace
 
-void discardUnfinishedPackage(Host& host, SessionState& state) {
-  if (!state.packageUnfinished) return;
-  state.packageUnfinished = false;
-  state.packageHandle.reset();
-  if (files::removeFile(state.resultsFileName.view())) return;
-  host.console.write(formatText(packageNotDeleted, state.resultsFileName.c_str()));
-  ++state.filesNotPutBack;
-}
-
 std::string packageNameFor(std::string_view resultsFileName) {
   std::string name(resultsFileName);
   auto at = name.find(game::resultsExtension);
@@ -69,16 +58,27 @@ void startResultsPackage(Host& host, SessionState& state) {
   {
     auto block = readWholeFile(state.resultsFileName.view(), resultsLength);
     if (!block) {
+      // The message comes before the restore.
       host.console.write(formatText(resultsMissing, state.resultsFileName.c_str()));
+      undoRun(host, state);
       throw RunEnd::abandonedRun();
     }
     state.header.textLength = resultsLength;
     applyScrambleOffset(block->span());
 
     state.resultsFileName = packageNameFor(state.resultsFileName.view());
-    state.packageHandle = files::File::create(state.resultsFileName.view());
+    // Written to a new file beside it and renamed over the announced name when complete: an
+    // earlier package stays whole until then, and nothing is written through a link.
+    CreatedPackage package;
+    package.dosName = state.resultsFileName.str();
+    package.hostName = files::resolveDosPath(package.dosName);
+    package.temporaryHostName = temporaryHostNameFor(package.hostName);
+    std::size_t entry = state.changes.add(package);
+    state.changes.aboutToChange(entry);
+    state.packageHandle = files::File::createNewHost(package.temporaryHostName);
     if (!state.packageHandle) abandonPackage(host, packageNotWritten, state.resultsFileName.str());
-    state.packageUnfinished = true;
+    state.changes.at<CreatedPackage>(entry).temporaryCreated = true;
+    state.changes.changed(entry);
 
     package_format::Head head;
     head.raceNumber = static_cast<std::uint8_t>(state.raceNumber);
@@ -117,9 +117,19 @@ void finishResultsPackage(Host& host, SessionState& state) {
     abandonPackage(host, packageNotWritten, state.resultsFileName.str());
   }
   state.packageHandle.reset();
-  state.packageUnfinished = false;
+
+  auto entry = state.changes.findLast<CreatedPackage>();
+  state.changes.aboutToChange(*entry);
+  auto& package = state.changes.at<CreatedPackage>(*entry);
+  if (!files::replaceHostFile(package.temporaryHostName, package.hostName)) {
+    abandonPackage(host, packageNotWritten, state.resultsFileName.str());
+  }
+  package.temporaryCreated = false;
+  package.complete = true;
+  state.changes.changed(*entry);
+
   host.console.write(formatText(closingMessage, state.resultsFileName.c_str()));
-  restoreGameFiles(host, state, true);
+  undoRun(host, state);
   host.console.write(farewell);
 }
 

@@ -2,9 +2,10 @@
 //
 // startResultsPackage takes the saved results file in, creates the package and writes its
 // head and the two scrambled copies; finishResultsPackage writes the verification trailer,
-// closes the package, and closes the run: the closing message, the restore, the farewell.
-// A package that the driver is told to send must be complete: when it cannot be written, the
-// unfinished file is deleted and the run ends with status 1.
+// closes the package and renames it over the announced name, and closes the run: the closing
+// message, the restore, the farewell. The package is written to a temporary file beside it
+// (an entry of the change ledger): a package that the driver is told to send must be complete,
+// so when it cannot be written, the undo deletes the unfinished file and the run ends with 1.
 #pragma once
 
 #include "platform/host.h"
@@ -16,9 +17,6 @@ namespace gridlog {
 std::string packageNameFor(std::string_view resultsFileName);
 
 void startResultsPackage(Host& host, SessionState& state);
-// On a way out between the two: deletes the package this run created (naming it when it
-// cannot be deleted). A package of an earlier run that this run never created stays.
-void discardUnfinishedPackage(Host& host, SessionState& state);
 void finishResultsPackage(Host& host, SessionState& state);
 
 }  // namespace gridlog

@@ -1,33 +1,140 @@
-// ChangeLedger: what the run has changed in the game directory so far, so that every way out
-// puts back exactly that.
+// ChangeLedger: what the run is changing in the game directory, entry by entry, so that every
+// way out puts back exactly that, and so that each change can be written down before it begins.
+//
+// Each entry is plain data (host paths as the run resolved them, bytes as read, a few flags):
+// nothing in it points into the run's memory, so an entry can be written to disk as it stands
+// and read back by a later run. A step adds its entry with all that is needed to undo the
+// change, tells the ledger's watcher that the change is about to begin, makes it, and tells the
+// watcher that it is made. The undo (cars/restore.h) takes the entries in the restore's order:
+// the package first, then the track text, the race CFG file and the cars, as they were added.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "format/game.h"
 
 namespace gridlog {
 
 constexpr int maxCars = 40;
 
-// A game file that the run replaced with the event's copy: the exact host paths involved, so
-// that the restore puts back the very files the run touched. A file that comes back from its
-// backup gets the host name it had before the run (OVAL.TXT, not the lower-cased name that a
-// DOS restore would build), and a directory that holds names differing only in case cannot
-// send the restore to the wrong file.
+// The temporary file that a file the tool writes as a whole is written to, in the same
+// directory, before it takes its name: the name with ".new" appended. Two dots never stand in
+// a DOS name, so no file of the game or the driver can have it.
+inline std::string temporaryHostNameFor(std::string_view hostName) {
+  std::string name(hostName);
+  name += ".new";
+  return name;
+}
+
+// A game file (the track text, the race CFG file) that the event's copy replaces: the original
+// goes to its backup, the copy is written to a temporary file and then takes the original's
+// exact host name.
 struct ReplacedFile {
-  bool changed = false;
-  std::string originalHostName;  // empty when the file did not exist before the run
-  std::string backupHostName;    // the backup that holds the original (empty: none was kept)
-  std::string copyHostName;      // the event's copy as created (empty: not created)
+  std::string dosName;           // as the run built it, for the messages
+  std::string hostName;          // the exact host name of the original, and the name the copy takes
+  bool originalExisted = false;  // false: the track had no text file before the run
+  std::string backupHostName;
+  // A backup that an earlier run left behind stood there before this run: it is taken as the
+  // original, and the original stays under its name until the copy replaces it.
+  bool backupWasThere = false;
+  std::string copyTemporaryHostName;  // temporaryHostNameFor(hostName)
+
+  // How far the change has come (each set once the host call that makes it has returned).
+  bool originalMoved = false;     // the original was renamed to the backup
+  bool temporaryCreated = false;  // the temporary file exists (the copy being written to it)
+  bool copyInPlace = false;       // the copy has taken hostName
 };
 
-// What the run has changed in the game directory so far, so that every way out puts back
-// exactly that. The restore clears each entry as it puts the file back.
-struct ChangeLedger {
-  ReplacedFile trackText;
-  ReplacedFile raceCfg;
-  // Car i's setup values were read and the mandated ones written over them.
-  std::array<bool, maxCars> carPrepared{};
+// A car file that receives the event's mandated setup values: its own 32 bytes as read.
+struct PreparedCar {
+  std::string dosName;
+  std::string hostName;
+  std::array<std::uint8_t, game::carSetupValuesSize> ownValues{};  // offsets 31 to 62
+  bool writeBegun = false;  // from the first write on, the own values must go back
+};
+
+// The results package this run writes: to a temporary file in the current directory, renamed
+// over the announced name when complete. Until then the unfinished file is deleted on every
+// way out: a package that the driver is told to send must be complete.
+struct CreatedPackage {
+  std::string dosName;   // the announced name
+  std::string hostName;  // the announced name as it stands on the host
+  std::string temporaryHostName;
+  bool temporaryCreated = false;
+  bool complete = false;  // renamed over the announced name: nothing left to undo
+};
+
+using LedgerEntry = std::variant<ReplacedFile, PreparedCar, CreatedPackage>;
+
+class ChangeLedger;
+
+// Told before each change of a game file begins and after it is made (the journal writes the
+// entries to disk and makes them durable in between). Entries [first, first + count) are the
+// ones concerned; a step that changes several files in one phase (the cars) tells them at
+// once. Either call may end the run (a journal that cannot be written): the entries are then
+// in the ledger already, and the undo passes over what never began.
+class ChangeWatcher {
+ public:
+  virtual ~ChangeWatcher() = default;
+  virtual void aboutToChange(const ChangeLedger& ledger, std::size_t first, std::size_t count) = 0;
+  virtual void changed(const ChangeLedger& ledger, std::size_t first, std::size_t count) = 0;
+};
+
+class ChangeLedger {
+ public:
+  // Adds an entry and returns its index, which stays valid for the rest of the run.
+  std::size_t add(LedgerEntry entry) {
+    entries_.push_back(std::move(entry));
+    return entries_.size() - 1;
+  }
+
+  template <typename Entry>
+  Entry& at(std::size_t index) {
+    return std::get<Entry>(entries_[index]);
+  }
+  template <typename Entry>
+  const Entry& at(std::size_t index) const {
+    return std::get<Entry>(entries_[index]);
+  }
+
+  // The last entry of this kind, if any.
+  template <typename Entry>
+  std::optional<std::size_t> findLast() const {
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      if (std::holds_alternative<Entry>(entries_[i])) return i;
+    }
+    return std::nullopt;
+  }
+
+  const std::vector<LedgerEntry>& entries() const { return entries_; }
+  bool empty() const { return entries_.empty(); }
+  // The undo has taken every entry: each was put back, passed over, or kept as not put back.
+  void clear() { entries_.clear(); }
+
+  // An entry that the undo could not put back (it is named on the screen): kept, so that what
+  // is not yet undone can be written down for a later run, and never undone again in this one.
+  void keepNotPutBack(LedgerEntry entry) { notPutBack_.push_back(std::move(entry)); }
+  const std::vector<LedgerEntry>& notPutBack() const { return notPutBack_; }
+
+  void aboutToChange(std::size_t first, std::size_t count = 1) const {
+    if (watcher_ != nullptr) watcher_->aboutToChange(*this, first, count);
+  }
+  void changed(std::size_t first, std::size_t count = 1) const {
+    if (watcher_ != nullptr) watcher_->changed(*this, first, count);
+  }
+  void setWatcher(ChangeWatcher* watcher) { watcher_ = watcher; }
+
+ private:
+  std::vector<LedgerEntry> entries_;
+  std::vector<LedgerEntry> notPutBack_;
+  ChangeWatcher* watcher_ = nullptr;  // not owned; none in most tests
 };
 
 }  // namespace gridlog

@@ -84,9 +84,7 @@ struct SessionState {
   std::uint32_t fieldListLength = 0;
   std::uint32_t raceCfgLength = 0;
   std::optional<files::File> eventConfigHandle;
-  std::optional<files::File> packageHandle;
-  // This run created the results package and has not finished it: every way out deletes it.
-  bool packageUnfinished = false;
+  std::optional<files::File> packageHandle;  // the package's temporary file while it is written
 
   ChangeLedger changes;
   // Files the restore could not put back (each named on the screen); the run then ends with 1.
