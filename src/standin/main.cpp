@@ -8,16 +8,10 @@
 // upper-cased as a DOS game does (abcr07g5.stn is written as ABCR07G5.STN).
 //
 // Its arguments come from the DOS command line that GRIDLOG builds: at most four of them from
-// GRIDLOG's own command line, or the 19 characters of the run parameters.
-//   -c NAME  the race CFG file to read (default race.cfg)
-//   -t NAME  show the text of track NAME only (default: every track under TRACKS)
-//   -x N     add 1 to setup value 0 of the N-th car of the field (1 is the first car),
-//            as a driver who tampers with his setup would; the car check must catch it
-//   -s NAME  scripted: save the results as NAME without asking
-//   -n       scripted: save nothing (the run then has no results file)
-//   -r       leave the terminal with echo and line editing off when it ends, as a game (or an
-//            emulator drawing in the terminal) that ended badly would; the tool must put its
-//            terminal mode back
+// GRIDLOG's own command line, or the 19 characters of the run parameters. `help` below says
+// what each option does (`gridlog-standin --help` prints it). -x makes a driver who tampers
+// with his setup, whom the car check must catch; -r a game (or an emulator drawing in the
+// terminal) that ended badly, whose terminal mode the tool must put back.
 // Without -s or -n it asks "Save results as: " and reads a line; an empty line saves nothing.
 // It always ends with status 0: the tool does not look at the game's status.
 #include <cstdio>
@@ -43,6 +37,18 @@ struct Options {
 };
 
 constexpr const char* usage = "usage: game.exe [-c CFG] [-t TRACK] [-x N] [-s NAME | -n] [-r]\n";
+
+// One line per option, for a person who sets up a session or a test by hand.
+constexpr const char* help =
+    "The GRIDLOG stand-in for Nascar 2: shows the race settings, track texts and\n"
+    "field it finds in the game directory, then saves a results table.\n"
+    "  -c CFG    read the race settings from CFG (default race.cfg)\n"
+    "  -t TRACK  show the text of TRACK only (default: every track under TRACKS)\n"
+    "  -x N      add 1 to setup value 0 of the field's N-th car (1 is the first)\n"
+    "  -s NAME   save the results as NAME (upper-cased, as DOS does) without asking\n"
+    "  -n        save nothing, as a driver who left without saving\n"
+    "  -r        leave the terminal without echo and line editing, as a crashed game\n"
+    "  --help    print this text\n";
 
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
@@ -87,6 +93,11 @@ void showTrack(const std::string& trackName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(usage, stdout);
+    std::fputs(help, stdout);
+    return 0;
+  }
   auto options = parseOptions(argc, argv);
   if (!options) {
     std::fputs(usage, stderr);
