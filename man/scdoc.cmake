@@ -1,8 +1,13 @@
 # Makes one manual page: scdoc reads the markup on standard input and writes roff on standard
 # output. Run as cmake -DSCDOC=... -DSOURCE=page.1.scd -DPAGE=page.1 -P scdoc.cmake.
-execute_process(COMMAND ${SCDOC} INPUT_FILE ${SOURCE} OUTPUT_FILE ${PAGE}.part RESULT_VARIABLE status)
+#
+# scdoc turns hyphenation off before the page's .TH, which turns it back on: a driver who
+# searches the page for a message must not find it broken into "sta-tus" or "di-rectory", so
+# hyphenation goes off again right after .TH.
+execute_process(COMMAND ${SCDOC} INPUT_FILE ${SOURCE} OUTPUT_VARIABLE roff RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  file(REMOVE ${PAGE}.part)
   message(FATAL_ERROR "scdoc could not make ${PAGE} from ${SOURCE} (status ${status})")
 endif()
+string(REGEX REPLACE "\n(\\.TH [^\n]*)\n" "\n\\1\n.nh\n" roff "${roff}")
+file(WRITE ${PAGE}.part "${roff}")
 file(RENAME ${PAGE}.part ${PAGE})
