@@ -8,8 +8,8 @@ Install section does it.
   option, status 0), and the installed example event makes an event config file.
 - manual_pages: each page renders with `MANWIDTH=80 man --warnings -l` with nothing on
   standard error, and holds the README's reference: every message the README quotes under
-  "Messages and exit status", every file it lists under "Files", and every command and
-  option of the Race Directors' tool it shows.
+  "Messages and exit status", every signal its reference names, every file it lists under
+  "Files", and every command and option of the Race Directors' tool it shows.
 
 Run with --build naming the build directory to install from.
 """
@@ -143,6 +143,9 @@ def manual_pages(build, prefix):
     for quoted in re.findall(r'"([^"]+)"', messages):
         if plain(quoted) not in rendered["gridlog.1"]:
             missing.append(("gridlog.1", "message", quoted))
+    for name in sorted(set(re.findall(r"\bSIG[A-Z0-9]+(?:\+n)?", readme_section("## Reference")))):
+        if name not in rendered["gridlog.1"]:
+            missing.append(("gridlog.1", "signal", name))
     for name in re.findall(r"`([^`]+)`", readme_section("### Files")):
         if plain(name) not in rendered["gridlog.1"]:
             missing.append(("gridlog.1", "file", name))
