@@ -45,8 +45,9 @@ if [ "${GRIDLOG_DEMO_NO_BUILD:-0}" != 1 ]; then
   mkdir -p "$build"
   log="$build/demo-build.log"
   set +e
-  (cd "$root" && cmake --preset release &&
-    cmake --build --preset release --target gridlog gridlog-rd gridlog-standin) 2>&1 |
+  # The whole preset at once (its three programs, and the manual pages where scdoc is
+  # installed), so that the progress runs once from 0 to 100%.
+  (cd "$root" && cmake --preset release && cmake --build --preset release) 2>&1 |
     show_build_progress "$log"
   built=${PIPESTATUS[0]}
   set -e
