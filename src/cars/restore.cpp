@@ -19,32 +19,28 @@ class Undo {
 
   bool operator()(const CreatedPackage& package) {
     state_.packageHandle.reset();
-    if (package.complete || !package.temporaryCreated) return true;
-    if (files::removeHostFile(package.temporaryHostName) || !files::hostFileExists(package.temporaryHostName)) {
-      return true;
-    }
+    if (package.complete || !package.temporaryCreated || removed(package.temporaryHostName)) return true;
     host_.console.write(formatText(packageNotDeleted, package.temporaryHostName.c_str()));
     return false;
   }
 
   bool operator()(const ReplacedFile& file) {
     bool putBack = true;
-    if (file.temporaryCreated && !files::removeHostFile(file.copyTemporaryHostName) &&
-        files::hostFileExists(file.copyTemporaryHostName)) {
+    if (file.temporaryCreated && !removed(file.copyTemporaryHostName)) {
       putBack = reported(file.dosName, "the event's unfinished copy could not be deleted");
     }
     // Where the original waits: under its backup, moved there by this run or taken from an
     // earlier run's backup when the copy replaced it.
     bool originalInBackup = file.originalMoved || (file.copyInPlace && file.originalExisted && file.backupWasThere);
     if (originalInBackup && !backupReady(file)) return false;
-    if (file.copyInPlace && !files::removeHostFile(file.hostName) && files::hostFileExists(file.hostName)) {
+    if (file.copyInPlace && !removed(file.hostName))
       return reported(file.dosName, "the event's copy could not be deleted");
-    }
     if (originalInBackup) return renameBack(file) && putBack;
     // There was no original: the track had no text file. A backup that an earlier run left
     // behind comes back under the name, as the rename back does under DOS; only a file may.
-    if (!file.originalExisted && file.backupWasThere && files::isRegularHostFile(file.backupHostName) &&
-        !files::hostFileExists(file.hostName)) {
+    if (!file.originalExisted && file.backupWasThere &&
+        files::hostFileKind(file.backupHostName) == files::HostFileKind::regular &&
+        files::hostFileKind(file.hostName) == files::HostFileKind::missing) {
       return renameBack(file) && putBack;
     }
     return putBack;
@@ -75,12 +71,20 @@ class Undo {
     return false;
   }
 
-  // The backup is a regular file, there to be renamed back (a directory or a link put in its
-  // place during the game never takes the name of the driver's file).
+  // The file is gone: deleted now, or not there to begin with.
+  static bool removed(const std::string& hostName) {
+    return files::removeHostFile(hostName) || files::hostFileKind(hostName) == files::HostFileKind::missing;
+  }
+
+  // The backup is a regular file (or the link that the original was), there to be renamed
+  // back: a directory or a link put in its place during the game never takes the name of the
+  // driver's file.
   bool backupReady(const ReplacedFile& file) {
-    if (files::isRegularHostFile(file.backupHostName)) return true;
+    auto kind = files::hostFileKind(file.backupHostName);
+    if (kind == files::HostFileKind::regular) return true;
+    if (kind == files::HostFileKind::link && file.originalIsLink && file.originalMoved) return true;
     return reported(file.dosName,
-                    files::hostFileExists(file.backupHostName) ? "its backup is not a file" : "its backup is missing");
+                    kind == files::HostFileKind::missing ? "its backup is missing" : "its backup is not a file");
   }
 
   bool renameBack(const ReplacedFile& file) {

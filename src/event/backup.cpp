@@ -20,13 +20,21 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   ReplacedFile file;
   file.dosName = messageName;
   file.hostName = files::resolveDosPath(dosPath);
-  file.originalExisted = files::hostFileExists(file.hostName);
+  auto original = files::hostFileKind(file.hostName);
+  file.originalExisted = original != files::HostFileKind::missing;
+  file.originalIsLink = original == files::HostFileKind::link;
   file.backupHostName = files::resolveDosPath(backupDosPath);
-  file.backupWasThere = files::hostFileExists(file.backupHostName);
+  auto backup = files::hostFileKind(file.backupHostName);
+  file.backupWasThere = backup != files::HostFileKind::missing;
   file.copyTemporaryHostName = temporaryHostNameFor(file.hostName);
+  // Only a file (or a link) is kept as a game file's backup: the restore brings back nothing
+  // else under the file's name.
+  if (original == files::HostFileKind::directory || original == files::HostFileKind::other) {
+    cannotKeepBackup(host, dosPath, backupDosPath);
+  }
   // Only a file can be a backup that an earlier run left behind: a directory (or a link) of
   // that name would take the place of the driver's file, after his file was overwritten.
-  if (file.originalExisted && file.backupWasThere && !files::isRegularHostFile(file.backupHostName)) {
+  if (file.originalExisted && file.backupWasThere && backup != files::HostFileKind::regular) {
     cannotKeepBackup(host, dosPath, backupDosPath);
   }
   std::size_t entry = ledger.add(file);

@@ -68,8 +68,9 @@ RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toH
 // Exact host names, without the case-insensitive lookup: the files the tool writes as a whole
 // and the names it gives back. A name that differs from another only in case is a file DOS
 // never saw; these operations never touch it.
-// True for a regular file only (not a directory, not a link, not a device).
-bool isRegularHostFile(const std::string& hostPath);
+// What stands under the name itself (a link is a link, wherever it points).
+enum class HostFileKind { missing, regular, directory, link, other };
+HostFileKind hostFileKind(const std::string& hostPath);
 // Fails, and changes nothing, only when a file of exactly the name `toHost` exists (or
 // `fromHost` is missing).
 RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost);

@@ -121,10 +121,13 @@ RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toH
   return renameHost(fromHost, toHost);
 }
 
-bool isRegularHostFile(const std::string& hostPath) {
-  if (fault_injection::failHere()) return false;
+HostFileKind hostFileKind(const std::string& hostPath) {
   struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::lstat(hostPath.c_str(), &st) != 0) return HostFileKind::missing;
+  if (S_ISREG(st.st_mode)) return HostFileKind::regular;
+  if (S_ISDIR(st.st_mode)) return HostFileKind::directory;
+  if (S_ISLNK(st.st_mode)) return HostFileKind::link;
+  return HostFileKind::other;
 }
 
 RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost) {

@@ -40,6 +40,9 @@ struct ReplacedFile {
   std::string dosName;           // as the run built it, for the messages
   std::string hostName;          // the exact host name of the original, and the name the copy takes
   bool originalExisted = false;  // false: the track had no text file before the run
+  // The original is a symbolic link (a league's shared file, say): the backup is then that
+  // link, and only a link may come back in its place. Otherwise only a regular file may.
+  bool originalIsLink = false;
   std::string backupHostName;
   // A backup that an earlier run left behind stood there before this run: it is taken as the
   // original, and the original stays under its name until the copy replaces it.

@@ -1,0 +1,240 @@
+// The files a run replaces as a whole (the event's track text and race CFG file, the results
+// package) in game directories that a careless or hostile driver, or the game, left odd: a
+// name twice in other letter case, a directory or a link where a backup should be, a backup
+// gone during the game, a car file cut short, a link at the package's name. Each whole session
+// ends with the game directory, and any file outside it, byte for byte as the case expects,
+// and no temporary file left behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "driver/session_driver.h"
+#include "testing/game_dir.h"
+#include "testing/test_host.h"
+
+namespace gridlog::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* closing = "\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors";
+
+std::string notPutBack(const std::string& name, const std::string& fault) {
+  return "\nI could not put back '" + name + "': " + fault + ".\nPlease check that file.\n";
+}
+
+TreeSnapshot withoutResults(TreeSnapshot tree) {
+  tree.erase("ABCR07G5.STN");
+  tree.erase("abcr07g5.res");
+  return tree;
+}
+
+struct Hostile {
+  const char* what;
+  std::function<void(GameDir&)> setup;   // before the run
+  std::function<void(GameDir&)> inGame;  // while the game runs, after it saved the results
+  int status;
+  std::string shown;  // on the screen ("": no file is named as not put back)
+  // The game directory after the run, from the one before it and the one the game left.
+  std::function<TreeSnapshot(const TreeSnapshot& before, const TreeSnapshot& game)> expected;
+};
+
+TreeSnapshot asBefore(const TreeSnapshot& before, const TreeSnapshot&) { return before; }
+
+// Everything back as before, but for the named files: those stay as the game left them.
+auto asBeforeBut(std::vector<std::string> names) {
+  return [names](const TreeSnapshot& before, const TreeSnapshot& game) {
+    TreeSnapshot expected = before;
+    for (const auto& name : names) {
+      expected.erase(name);
+      if (game.count(name) != 0) expected[name] = game.at(name);
+    }
+    return expected;
+  };
+}
+
+void write(GameDir& g, const std::string& name, const std::string& text) { g.dir.write(name, text); }
+void rename(GameDir& g, const std::string& from, const std::string& to) {
+  fs::rename(g.dir.path() + "/" + from, g.dir.path() + "/" + to);
+}
+void link(GameDir& g, const std::string& target, const std::string& name) {
+  fs::create_symlink(target, g.dir.path() + "/" + name);
+}
+
+TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
+  const std::string eventText = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
+  const Hostile cases[] = {
+      {"no track text and a directory at its backup name",
+       [](GameDir& g) {
+         fs::remove(g.dir.path() + "/TRACKS/OVAL/OVAL.TXT");
+         write(g, "TRACKS/OVAL/OVAL.bak/inside", "not a backup");
+       },
+       [&](GameDir& g) { EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.txt"))); }, 0, "", asBefore},
+      {"a case twin of the track text", [](GameDir& g) { write(g, "TRACKS/OVAL/oval.txt", "a twin DOS never saw"); },
+       [&](GameDir& g) {
+         EXPECT_EQ("a twin DOS never saw", textOf(g.dir.read("TRACKS/OVAL/oval.txt")));
+         EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.TXT")));
+       },
+       0, "", asBefore},
+      {"a case twin of the race CFG file", [](GameDir& g) { write(g, "RACE.CFG", "a twin DOS never saw"); },
+       [](GameDir& g) { EXPECT_EQ("a twin DOS never saw", textOf(g.dir.read("RACE.CFG"))); }, 0, "", asBefore},
+      {"a case twin made during the game",
+       {},
+       [](GameDir& g) { write(g, "TRACKS/OVAL/oval.txt", "the game's own file"); },
+       0,
+       "",
+       [](const TreeSnapshot& before, const TreeSnapshot& game) {
+         TreeSnapshot expected = before;
+         expected["TRACKS/OVAL/oval.txt"] = game.at("TRACKS/OVAL/oval.txt");
+         return expected;
+       }},
+      {"a leftover file at the copy's temporary name",
+       [](GameDir& g) { write(g, "race.cfg.new", "someone's file"); },
+       {},
+       1,
+       "\nI could not write the patched race CFG file 'race.cfg'.\nThe game files are put back.\n",
+       asBefore},
+      {"the race CFG file a link to the league's shared file",
+       [](GameDir& g) {
+         write(g, "league/race.cfg", std::string(120, 'L'));
+         fs::remove(g.dir.path() + "/race.cfg");
+         link(g, "league/race.cfg", "race.cfg");
+       },
+       [](GameDir& g) {
+         EXPECT_FALSE(fs::is_symlink(g.dir.path() + "/race.cfg"));
+         EXPECT_EQ(std::string(120, 'L'), textOf(g.dir.read("league/race.cfg")));
+       },
+       0, "", asBefore},
+      {"the race CFG backup deleted during the game",
+       {},
+       [](GameDir& g) { fs::remove(g.dir.path() + "/race.bak"); },
+       1,
+       notPutBack("race.cfg", "its backup is missing"),
+       asBeforeBut({"race.cfg"})},
+      {"a directory at the race CFG backup's name during the game",
+       {},
+       [](GameDir& g) {
+         rename(g, "race.bak", "held.bak");
+         g.dir.makeDir("race.bak");
+       },
+       1,
+       notPutBack("race.cfg", "its backup is not a file"),
+       asBeforeBut({"race.cfg", "race.bak", "race.bak/", "held.bak"})},
+      {"a link at the race CFG backup's name during the game",
+       {},
+       [](GameDir& g) {
+         rename(g, "race.bak", "held.bak");
+         link(g, "held.bak", "race.bak");
+       },
+       1,
+       notPutBack("race.cfg", "its backup is not a file"),
+       asBeforeBut({"race.cfg", "race.bak", "race.bak/", "held.bak"})},
+      {"a car file the game cut short",
+       {},
+       [](GameDir& g) { fs::resize_file(g.dir.path() + "/CARS/car1.car", 40); },
+       1,
+       notPutBack("CARS\\car1.car", "the game left it too short to hold its setup values"),
+       asBeforeBut({"CARS/car1.car"})},
+      {"an earlier package, and a race CFG file the game made read-only",
+       [](GameDir& g) { write(g, "abcr07g5.res", "last week's package"); },
+       [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); }, 1,
+       "\nI could not read the race CFG file 'race.cfg' for the results package.\n",
+       [](const TreeSnapshot& before, const TreeSnapshot&) {
+         TreeSnapshot expected = before;
+         expected.erase("abcr07g5.res");  // checked below: the earlier package, whole
+         return expected;
+       }},
+      {"a directory at the package's name",
+       [](GameDir& g) { g.dir.makeDir("abcr07g5.res"); },
+       {},
+       1,
+       "\nI could not write the results package 'abcr07g5.res'.\n",
+       asBefore},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDir g;
+    g.write();
+    if (c.setup) c.setup(g);
+    auto before = g.dir.snapshot();
+    TreeSnapshot game;
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+      g.dir.write("ABCR07G5.STN", std::string("results table"));
+      if (c.inGame) c.inGame(g);
+      game = g.dir.snapshot();
+    });
+    EXPECT_EQ(c.status, runSessionToEnd(t)) << t.console.transcript();
+    const std::string& screen = t.console.transcript();
+    if (c.shown.empty()) {
+      EXPECT_EQ(std::string::npos, screen.find("I could not")) << screen;
+    } else {
+      EXPECT_NE(std::string::npos, screen.find(c.shown)) << screen;
+    }
+    auto after = g.dir.snapshot();
+    EXPECT_EQ(withoutResults(c.expected(before, withoutResults(game))), withoutResults(after));
+    if (before.count("abcr07g5.res") != 0 && c.status != 0) {
+      EXPECT_EQ(before.at("abcr07g5.res"), after.at("abcr07g5.res"));
+    }
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(!name.ends_with(".new") || before.count(name) != 0) << name;
+  }
+}
+
+// What the restore could not put back stays in the ledger (a journal keeps it for a later
+// run), and what it named is never undone a second time.
+TEST(ReplacedFiles, WhatWasNotPutBackStaysInTheLedger) {
+  GameDir g;
+  g.write();
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  t.launcher.play([&g](const std::string&, const std::vector<std::string>&) {
+    g.dir.write("ABCR07G5.STN", std::string("results table"));
+    fs::resize_file(g.dir.path() + "/CARS/car1.car", 40);
+  });
+  auto ownValues = [] {
+    Bytes car = GameDir::sampleCarFile(1);
+    return Bytes(car.begin() + 31, car.begin() + 63);
+  }();
+  SessionState state = stateForArguments({"gridlog"});
+  EXPECT_EQ(1, runSession(t.host, state));
+  ASSERT_EQ(1u, state.changes.notPutBack().size());
+  const auto& car = std::get<PreparedCar>(state.changes.notPutBack().front());
+  EXPECT_EQ("CARS/car1.car", car.hostName);
+  EXPECT_EQ(ownValues, Bytes(car.ownValues.begin(), car.ownValues.end()));
+  EXPECT_TRUE(state.changes.empty());
+  EXPECT_EQ(40u, g.dir.read("CARS/car1.car").size());  // not written into
+}
+
+// `ln -s ../victim abcr07g5.res`: the package replaces the link, and the file it pointed to,
+// outside the game directory, is never written.
+TEST(ReplacedFiles, APackageIsNeverWrittenThroughALink) {
+  for (bool earlierPackageThere : {false, true}) {
+    SCOPED_TRACE(earlierPackageThere);
+    TempDir outside;
+    outside.write("victim", std::string("a file outside the game directory"));
+    GameDir g;
+    g.write();
+    link(g, outside.path() + "/victim", "abcr07g5.res");
+    if (earlierPackageThere) write(g, "ABCR07G5.RES", "last week's package");
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    t.launcher.play([&g](const std::string&, const std::vector<std::string>&) {
+      g.dir.write("ABCR07G5.STN", std::string("results table"));
+    });
+    EXPECT_EQ(0, runSessionToEnd(t)) << t.console.transcript();
+    EXPECT_EQ("a file outside the game directory", textOf(outside.read("victim")));
+    // The announced name is looked up as every DOS name is: the link, being the exact match.
+    EXPECT_FALSE(fs::is_symlink(g.dir.path() + "/abcr07g5.res"));
+    Bytes package = g.dir.read("abcr07g5.res");
+    ASSERT_FALSE(package.empty());
+    EXPECT_EQ(7, package[0]);  // the race number: the head of this run's package
+    EXPECT_NE(std::string::npos, t.console.transcript().find(closing));
+  }
+}
+
+}  // namespace
+}  // namespace gridlog::testing
