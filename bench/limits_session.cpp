@@ -57,6 +57,12 @@ void mustTransfer(ssize_t done, std::size_t wanted, const char* what) {
 int openRead(const char* path) { return must(::open(path, O_RDONLY | O_CLOEXEC), path); }
 int openWrite(const char* path) { return must(::open(path, O_RDWR | O_CLOEXEC), path); }
 int create(const char* path) { return must(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), path); }
+// A file the tool writes as a whole goes to a new file beside its name first, never through a
+// link; it then takes the name by a rename.
+int createNew(const char* path) {
+  return must(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666), path);
+}
+void replaceWith(const char* from, const char* to) { must(::rename(from, to), from); }
 
 std::size_t lengthOf(int fd) {
   struct stat st {};
@@ -179,10 +185,11 @@ void LimitsSession::runFloor() {
   readExactly(event, buffer.data(), 7);
   readExactly(event, buffer.data(), nameLength);
   renameNoReplace("TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak");
-  int text = create("TRACKS/OVAL/OVAL.txt");
+  int text = createNew("TRACKS/OVAL/OVAL.TXT.new");
   readExactly(event, buffer.data(), trackTextLength);
   writeExactly(text, buffer.data(), trackTextLength);
   ::close(text);
+  renameNoReplace("TRACKS/OVAL/OVAL.TXT.new", "TRACKS/OVAL/OVAL.TXT");
   for (int i = 0; i < fieldCars; ++i) readExactly(event, buffer.data(), 16);
   readExactly(event, buffer.data(), 50);
   cfg = openWrite("race.cfg");
@@ -190,9 +197,10 @@ void LimitsSession::runFloor() {
   readExactly(cfg, buffer.data(), cfgLength);
   ::close(cfg);
   renameNoReplace("race.cfg", "race.bak");
-  cfg = create("race.cfg");
+  cfg = createNew("race.cfg.new");
   writeExactly(cfg, buffer.data(), cfgLength);
   ::close(cfg);
+  renameNoReplace("race.cfg.new", "race.cfg");
   ::close(event);
 
   // The field list and the car files' setup values.
@@ -224,7 +232,8 @@ void LimitsSession::runFloor() {
   std::size_t resultsBytes = lengthOf(results);
   readExactly(results, buffer.data(), resultsBytes);
   ::close(results);
-  int package = create(packageHostName.c_str());
+  const std::string packageTemporary = packageHostName + ".new";
+  int package = createNew(packageTemporary.c_str());
   writeExactly(package, buffer.data(), packageOpeningFixedLength + nameLength);
   writeExactly(package, buffer.data(), resultsBytes);
   cfg = openWrite("race.cfg");
@@ -251,9 +260,10 @@ void LimitsSession::runFloor() {
   }
   writeExactly(package, buffer.data(), 5 + car0FirstTextLength);
   ::close(package);
+  replaceWith(packageTemporary.c_str(), packageHostName.c_str());
 
   // The restore.
-  ::unlink("TRACKS/OVAL/OVAL.txt");
+  ::unlink("TRACKS/OVAL/OVAL.TXT");
   renameNoReplace("TRACKS/OVAL/OVAL.bak", "TRACKS/OVAL/OVAL.TXT");
   ::unlink("race.cfg");
   renameNoReplace("race.bak", "race.cfg");
