@@ -151,12 +151,12 @@ void rdCheckAgainstFloor(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     for (const auto& name : s.names) {
-      auto read = rd::readFileBytes(name);
-      if (!read) {
+      auto read = rd::readFileBytes(name, pkg::maxPackageLength);
+      if (read.outcome != rd::FileRead::Outcome::read) {
         state.SkipWithError("a package could not be read");
         return;
       }
-      auto report = rd::inspectPackage(name, *read, options);
+      auto report = rd::inspectPackage(name, read.bytes, options);
       if (report.outcome != rd::PackageOutcome::clean) {
         state.SkipWithError("a package was not clean");
         return;

@@ -1,8 +1,8 @@
 // The Race Directors' event description (JSON) and `event show`'s way back to it. Byte 0
 // chooses the reader: even, the rest is a description; odd, the rest is an event config file
 // to be shown as a description. Whatever the bytes, a refusal names a field (no other
-// exception escapes), and an accepted event goes file -> description -> file with every byte
-// the driver's tool reads unchanged.
+// exception escapes, but the parser's own for a text that is no JSON), and an accepted event
+// goes file -> description -> file with every byte the driver's tool reads unchanged.
 // A description that names its track text by a file ("trackText") is passed over: the fuzzer
 // must not read the host's files.
 #include <algorithm>
@@ -48,14 +48,15 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
     expectRoundTrip(*event, size);
     return 0;
   }
-  rd::Json description = rd::Json::parse(rest.begin(), rest.end(), nullptr, false);
-  if (description.is_discarded()) return 0;
-  if (description.is_object() && description.contains("trackText")) return 0;
   fmt::EventConfig event;
   try {
+    rd::Json description = rd::parseDescription(textOf(rest));
+    if (description.is_object() && description.contains("trackText")) return 0;
     event = rd::eventFromDescription(description, ".");
   } catch (const rd::DescriptionError&) {
     return 0;
+  } catch (const rd::Json::parse_error&) {
+    return 0;  // no JSON at all
   }
   if (rd::checkEventLimits(event)) brokenPromise("an accepted description breaks a limit", size);
   auto decoded = fmt::decode(fmt::encode(event));

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ constexpr std::uint64_t raceSettingsOffset(const Header& h) {
          mandatedSetSize * usedCars(h.carCount);
 }
 constexpr std::uint64_t completeLength(const Header& h) { return raceSettingsOffset(h) + RaceSettings::size; }
+// The longest complete file the header can announce: nothing past it is ever read.
+constexpr std::uint64_t maxCompleteLength =
+    completeLength(Header{std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::int16_t>::max(),
+                          std::numeric_limits<std::uint8_t>::max()});
 
 // The file's bytes for an event (the track text and race settings scrambled).
 std::vector<std::uint8_t> encode(const EventConfig& event);

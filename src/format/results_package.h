@@ -14,16 +14,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "format/game.h"
 #include "util/byte_reader.h"
 
 namespace gridlog::package_format {
 
 constexpr std::uint16_t trailerMark = 100;
+constexpr std::size_t headFixedSize = 9;     // race, division, session, carCount, initials, n
 constexpr std::size_t trailerFixedSize = 5;  // flag, 100, L, byteAt28
+
+// The longest package the format can hold: a track name of 255 bytes, 2^32 - 1 bytes of
+// results, the longest race CFG file the tool takes, and a car 0 text of 255 bytes.
+constexpr std::uint64_t maxPackageLength = headFixedSize + std::numeric_limits<std::uint8_t>::max() + 4 +
+                                           std::numeric_limits<std::uint32_t>::max() + game::raceCfgMaximumLength +
+                                           trailerFixedSize + std::numeric_limits<std::uint8_t>::max();
 
 struct Head {
   std::uint8_t raceNumber = 0;

@@ -142,18 +142,108 @@ std::vector<std::uint8_t> trackTextFromDescription(const Json& description, cons
     if (text.size() > fmt::maxTextLength) refuse("trackTextInline", textLengthLimit(text.size(), "this text"));
     return {text.begin(), text.end()};
   }
-  const Json& value = description["trackText"];
-  if (!value.is_string() || value.get<std::string>().empty()) refuse("trackText", "a file name, not " + shown(value));
-  // The path is the Race Director's own file name: taken as the JSON has it (UTF-8).
-  std::filesystem::path path = baseDir / std::filesystem::path(value.get<std::string>());
-  auto bytes = readFileBytes(path);
-  if (!bytes) refuse("trackText", "the file '" + path.string() + "' cannot be read");
-  if (bytes->size() > fmt::maxTextLength)
-    refuse("trackText", textLengthLimit(bytes->size(), "'" + path.string() + "'"));
-  return *bytes;
+  auto path = trackTextFileOf(description, baseDir);
+  if (!path) refuse("trackText", "a file name, not " + shown(description["trackText"]));
+  auto read = readFileBytes(*path, fmt::maxTextLength);
+  if (read.outcome == FileRead::Outcome::tooLong) {
+    refuse("trackText", textLengthLimit(read.length, "'" + path->string() + "'"));
+  }
+  if (read.outcome != FileRead::Outcome::read) refuse("trackText", "the file '" + path->string() + "' cannot be read");
+  return std::move(read.bytes);
 }
 
+// A first pass over a description's text that builds nothing: it knows where each value stands
+// ("cars[2].setupValues[7]"), so that what the JSON library cannot hold or the tool cannot
+// word is refused by its field before the JSON is built.
+class DescriptionShape final : public nlohmann::json_sax<Json> {
+ public:
+  std::optional<DescriptionError> refusal;
+
+  bool null() override { return value(); }
+  bool boolean(bool /*unused*/) override { return value(); }
+  bool number_integer(number_integer_t /*unused*/) override { return value(); }
+  bool number_unsigned(number_unsigned_t /*unused*/) override { return value(); }
+  bool number_float(number_float_t /*unused*/, const string_t& /*unused*/) override { return value(); }
+  bool string(string_t& /*unused*/) override { return value(); }
+  bool binary(binary_t& /*unused*/) override { return value(); }
+  bool start_object(std::size_t /*unused*/) override { return open(false); }
+  bool start_array(std::size_t /*unused*/) override { return open(true); }
+  bool key(string_t& name) override {
+    levels_.back().key = name;
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t /*unused*/, const std::string& token, const Json::exception& fault) override {
+    // A number beyond a double; any other fault is the text's own, worded by the parser.
+    constexpr int numberOverflow = 406;
+    if (fault.id == numberOverflow) refusal = DescriptionError{where(true), "the number " + token + " is too large"};
+    return false;
+  }
+
+ private:
+  struct Level {
+    bool isArray = false;
+    std::string key;        // in an object: the field being read
+    std::size_t count = 0;  // in a list: the values begun so far
+  };
+  std::vector<Level> levels_;
+
+  void begin() {
+    if (!levels_.empty() && levels_.back().isArray) ++levels_.back().count;
+  }
+  bool value() {
+    begin();
+    return true;
+  }
+  bool open(bool isArray) {
+    begin();
+    if (levels_.size() >= maxDescriptionDepth) {
+      refusal = DescriptionError{where(false), "nested more than " + std::to_string(maxDescriptionDepth) +
+                                                   " levels deep (an event description has four)"};
+      return false;
+    }
+    levels_.push_back({isArray, {}, 0});
+    return true;
+  }
+  bool close() {
+    levels_.pop_back();
+    return true;
+  }
+  // The field of the value begun last, or (pending) of the one about to begin.
+  std::string where(bool pending) const {
+    std::string field;
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+      const Level& level = levels_[i];
+      if (level.isArray) {
+        bool last = i + 1 == levels_.size();
+        std::size_t index = pending && last ? level.count : level.count - 1;
+        field += (i == 0 ? "(description)[" : "[") + std::to_string(index) + "]";
+      } else {
+        field += (i == 0 ? "" : ".") + level.key;
+      }
+    }
+    return field.empty() ? "(description)" : field;
+  }
+};
+
 }  // namespace
+
+Json parseDescription(std::string_view text) {
+  DescriptionShape shape;
+  Json::sax_parse(text.begin(), text.end(), &shape);
+  if (shape.refusal) throw *shape.refusal;
+  return Json::parse(text.begin(), text.end());
+}
+
+std::optional<std::filesystem::path> trackTextFileOf(const Json& description, const std::filesystem::path& baseDir) {
+  if (!description.is_object()) return std::nullopt;
+  auto it = description.find("trackText");
+  if (it == description.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+  // The path is the Race Director's own file name: taken as the JSON has it (UTF-8).
+  return baseDir / std::filesystem::path(it->get<std::string>());
+}
 
 fmt::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir) {
   if (!description.is_object()) refuse("(description)", "a JSON object, not " + shown(description));

@@ -17,10 +17,13 @@
 // written in the JSON as Latin-1 characters (latin1.h).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "format/event_config_format.h"
 
@@ -34,6 +37,25 @@ struct DescriptionError {
   std::string limit;  // "a whole number 0..65535, not 70000"
   std::string message() const { return field + ": " + limit; }
 };
+
+// The longest description read: the largest event written out, its 32,768 bytes of track text
+// all as \u00XX escapes and forty cars, is about 200 KB. A file beyond this is no description
+// and is refused before it is read.
+constexpr std::uint64_t maxDescriptionLength = 16 * 1024 * 1024;
+
+// How deep a description may nest. An event nests four levels (the event, its cars, a car, its
+// setup values); the bound leaves room for a mistaken value to be shown in its refusal, and
+// keeps every refusal's wording shallow (a text nested 100,000 deep would overflow the stack).
+constexpr std::size_t maxDescriptionDepth = 32;
+
+// A description's JSON from its text. Throws DescriptionError, naming the field where it
+// stands, for a value nested deeper than maxDescriptionDepth or a number too large to be read
+// (1e400); a text that is no JSON throws the JSON library's parse_error.
+Json parseDescription(std::string_view text);
+
+// The track text file that a description names ("trackText" read relative to baseDir), when
+// it names one.
+std::optional<std::filesystem::path> trackTextFileOf(const Json& description, const std::filesystem::path& baseDir);
 
 // The event a description gives; "trackText" is read relative to baseDir.
 // Throws DescriptionError for the first field that breaks a limit.

@@ -1,38 +1,93 @@
 #include "rd/file_bytes.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <random>
 
 namespace gridlog::rd {
 
-std::optional<Bytes> readFileBytes(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+FileRead readFileBytes(const fs::path& path, std::uint64_t maxLength) {
+  FileRead result;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!fs::is_regular_file(path, ec)) return result;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return result;
+  // The length of the file as it was opened: a sparse file of a terabyte is refused here.
+  std::streamoff end = in.tellg();
+  if (end < 0 || !in.seekg(0)) return result;
+  result.length = static_cast<std::uint64_t>(end);
+  if (result.length > maxLength) {
+    result.outcome = FileRead::Outcome::tooLong;
+    return result;
+  }
   // Read straight into the bytes, not byte by byte: a Race Director checks a whole event's
-  // packages (about 100 KB each) in one go. The file's size is only a first guess (one byte more,
-  // so that the end shows in the first read); what arrives counts.
+  // packages (about 100 KB each) in one go. There is room for one byte more than the file had,
+  // so that its end shows in the first read; a file that grows meanwhile is read on, but never
+  // past one byte beyond the limit.
   constexpr std::size_t piece = 65536;
-  auto expected = std::filesystem::file_size(path, ec);
-  Bytes bytes(ec ? piece : static_cast<std::size_t>(expected) + 1);
+  const std::uint64_t room = maxLength + 1;
+  Bytes& bytes = result.bytes;
+  bytes.resize(static_cast<std::size_t>(result.length) + 1);
   std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + piece);
+  while (in && got < room) {
+    if (got == bytes.size()) bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(got + piece, room)));
     in.read(reinterpret_cast<char*>(bytes.data() + got), static_cast<std::streamsize>(bytes.size() - got));
     got += static_cast<std::size_t>(in.gcount());
-    if (!in) break;
+  }
+  result.length = got;
+  if (in.bad() || got > maxLength) {
+    bytes = {};
+    if (!in.bad()) result.outcome = FileRead::Outcome::tooLong;
+    return result;
   }
   bytes.resize(got);
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  result.outcome = FileRead::Outcome::read;
+  return result;
 }
 
-bool writeFileBytes(const std::filesystem::path& path, ByteSpan bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+CreateOutcome createFileBytes(const fs::path& path, ByteSpan bytes) {
+  // "x": the name is created here or not at all; an existing link is not followed.
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (file == nullptr) return errno == EEXIST ? CreateOutcome::exists : CreateOutcome::failed;
+  // An empty span may hold no pointer at all, which fwrite must not be given.
+  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  written = std::fclose(file) == 0 && written;
+  if (written) return CreateOutcome::created;
+  std::error_code ec;
+  fs::remove(path, ec);
+  return CreateOutcome::failed;
+}
+
+bool replaceFileBytes(const fs::path& path, ByteSpan bytes) {
+  // The new file's name: the output's own, a random part against another run beside it.
+  std::random_device seed;
+  std::mt19937 random(seed());
+  constexpr int attempts = 16;
+  for (int i = 0; i < attempts; ++i) {
+    std::array<char, 16> tag{};
+    std::snprintf(tag.data(), tag.size(), ".%08x.new", static_cast<unsigned>(random()));
+    fs::path fresh = path;
+    fresh += tag.data();
+    switch (createFileBytes(fresh, bytes)) {
+      case CreateOutcome::exists:
+        continue;
+      case CreateOutcome::failed:
+        return false;
+      case CreateOutcome::created: {
+        std::error_code ec;
+        fs::rename(fresh, path, ec);
+        if (!ec) return true;
+        fs::remove(fresh, ec);
+        return false;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace gridlog::rd

@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "format/event_config_format.h"
 #include "format/game.h"
+#include "format/results_package.h"
 #include "rd/event_description.h"
 #include "rd/file_bytes.h"
 #include "rd/latin1.h"
 #include "rd/package_report.h"
+#include "util/byte_reader.h"
 
 namespace gridlog::rd {
 namespace {
@@ -61,7 +64,51 @@ std::string dumped(const Json& json) {
 bool writeOutput(const fs::path& path, ByteSpan bytes) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  return writeFileBytes(path, bytes);
+  return replaceFileBytes(path, bytes);
+}
+
+// A file the command reads, or another of its outputs, by what it is to the Race Director.
+struct NamedFile {
+  std::string what;  // "the event description"
+  fs::path path;
+  bool isInput = true;
+};
+
+// Where a name stands: its directory resolved, its last component as given (an output that is a
+// link is replaced, never followed).
+fs::path placeOf(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  return fs::weakly_canonical(absolute.parent_path(), ec) / absolute.filename();
+}
+
+// An output that is one of the files the command reads (the same name, or the same device and
+// inode through a link or a hard link), or the name of another of its outputs, would destroy
+// it: refused as a usage error before anything is written. True when refused.
+bool refuseOutputOverFile(const NamedFile& output, const std::vector<NamedFile>& others, std::ostream& err) {
+  for (const auto& other : others) {
+    std::error_code ec;
+    bool oneFile = placeOf(output.path) == placeOf(other.path) ||
+                   (other.isInput && fs::equivalent(output.path, other.path, ec) && !ec);
+    if (!oneFile) continue;
+    err << program << ": " << output.what << " '" << output.path.string() << "' is " << other.what << " '"
+        << other.path.string() << "' itself: give another name\n";
+    return true;
+  }
+  return false;
+}
+
+// What a read names in its refusal: the file's name, and why it was not read.
+bool reportUnread(const FileRead& read, const std::string& what, const std::string& name, std::uint64_t maxLength,
+                  std::ostream& err) {
+  if (read.outcome == FileRead::Outcome::read) return false;
+  err << program << ": " << what << " '" << name << "' ";
+  if (read.outcome == FileRead::Outcome::tooLong) {
+    err << "has " << read.length << " bytes, more than such a file can have (at most " << maxLength << ")\n";
+  } else {
+    err << "cannot be read\n";
+  }
+  return true;
 }
 
 struct MakeArguments {
@@ -84,21 +131,25 @@ struct PackageArguments {
 };
 
 int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
-  auto text = readFileBytes(a.description);
-  if (!text) {
-    err << program << ": the event description '" << a.description << "' cannot be read\n";
-    return refused;
-  }
+  auto text = readFileBytes(a.description, maxDescriptionLength);
+  if (reportUnread(text, "the event description", a.description, maxDescriptionLength, err)) return refused;
   Json description;
   try {
-    description = Json::parse(text->begin(), text->end());
-  } catch (const Json::parse_error& e) {
+    description = parseDescription(textOf(text.bytes));
+  } catch (const DescriptionError& e) {
+    err << program << ": " << a.description << ": " << e.message() << "\n";
+    return refused;
+  } catch (const Json::exception& e) {
     err << program << ": " << a.description << " is not valid JSON (UTF-8): " << e.what() << "\n";
     return refused;
   }
+  fs::path baseDir = fs::path(a.description).parent_path();
+  std::vector<NamedFile> inputs{{"the event description", a.description}};
+  if (auto trackText = trackTextFileOf(description, baseDir)) inputs.push_back({"the track text file", *trackText});
+  if (refuseOutputOverFile({"the event config file (-o)", a.output}, inputs, err)) return refused;
   event_format::EventConfig event;
   try {
-    event = eventFromDescription(description, fs::path(a.description).parent_path());
+    event = eventFromDescription(description, baseDir);
   } catch (const DescriptionError& e) {
     err << program << ": " << a.description << ": " << e.message() << "\n";
     return refused;
@@ -115,12 +166,9 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
 }
 
 std::optional<event_format::EventConfig> readEventConfig(const std::string& name, std::ostream& err) {
-  auto bytes = readFileBytes(name);
-  if (!bytes) {
-    err << program << ": the event config file '" << name << "' cannot be read\n";
-    return std::nullopt;
-  }
-  auto event = event_format::decode(*bytes);
+  auto read = readFileBytes(name, event_format::maxCompleteLength);
+  if (reportUnread(read, "the event config file", name, event_format::maxCompleteLength, err)) return std::nullopt;
+  auto event = event_format::decode(read.bytes);
   if (!event) {
     err << program << ": the event config file '" << name
         << "' is damaged: it ends before the end of its race settings block\n";
@@ -129,6 +177,15 @@ std::optional<event_format::EventConfig> readEventConfig(const std::string& name
 }
 
 int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
+  const NamedFile input{"the event config file", a.eventConfig};
+  const NamedFile textOut{"the track text file (--track-text-out)", a.trackTextOut, false};
+  const NamedFile descriptionOut{"the event description (-o)", a.output, false};
+  if (!a.trackTextOut.empty() && refuseOutputOverFile(textOut, {input}, err)) return refused;
+  if (!a.output.empty()) {
+    std::vector<NamedFile> others{input};
+    if (!a.trackTextOut.empty()) others.push_back(textOut);
+    if (refuseOutputOverFile(descriptionOut, others, err)) return refused;
+  }
   auto event = readEventConfig(a.eventConfig, err);
   if (!event) return refused;
   std::optional<std::string> textPath;
@@ -158,21 +215,42 @@ int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-// Writes the descrambled results file and race CFG copy as <package base>.stn and .cfg.
-bool extract(PackageReport& report, const fs::path& dir, std::ostream& err) {
-  if (!report.package) return true;
+// How a package's extraction went: a file left in the way is exit status 1, a write that
+// failed 2.
+enum class Extraction { done, left, failed };
+
+// Writes the descrambled results file and race CFG copy as <package base>.stn and .cfg, both or
+// neither. A file that exists under either name (one from an earlier extraction, another
+// package's of the same name, a link) is named and left as it is.
+Extraction extract(PackageReport& report, const fs::path& dir, std::ostream& err) {
+  if (!report.package) return Extraction::done;
   std::string base = fs::path(report.file).stem().string();
   const std::pair<std::string, const Bytes*> files[] = {{base + ".stn", &report.package->results},
                                                         {base + ".cfg", &report.package->raceCfg}};
+  std::vector<fs::path> made;
+  auto undo = [&] {
+    std::error_code ec;
+    for (const auto& path : made) fs::remove(path, ec);
+  };
   for (const auto& [name, bytes] : files) {
     fs::path path = dir / name;
-    if (!writeFileBytes(path, *bytes)) {
-      err << program << ": '" << path.string() << "' cannot be written\n";
-      return false;
+    switch (createFileBytes(path, *bytes)) {
+      case CreateOutcome::created:
+        made.push_back(path);
+        break;
+      case CreateOutcome::exists:
+        undo();
+        err << program << ": '" << path.string() << "' exists already: it is left as it is, and nothing of '"
+            << report.file << "' is extracted\n";
+        return Extraction::left;
+      case CreateOutcome::failed:
+        undo();
+        err << program << ": '" << path.string() << "' cannot be written\n";
+        return Extraction::failed;
     }
-    report.extracted.push_back(path.string());
   }
-  return true;
+  for (const auto& path : made) report.extracted.push_back(path.string());
+  return Extraction::done;
 }
 
 int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err) {
@@ -185,7 +263,7 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
   options.raceCfgLength = a.raceCfgLength;
   options.event = event ? &*event : nullptr;
 
-  bool extractFailed = false;
+  int extractStatus = 0;
   if (!a.extractDir.empty()) {
     std::error_code ec;
     fs::create_directories(a.extractDir, ec);
@@ -196,23 +274,37 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
   }
   std::vector<PackageReport> reports;
   for (const auto& file : a.packages) {
-    auto bytes = readFileBytes(file);
-    if (!bytes) {
+    auto read = readFileBytes(file, package_format::maxPackageLength);
+    if (read.outcome != FileRead::Outcome::read) {
       PackageReport unreadable;
       unreadable.file = file;
-      unreadable.problem = "the file cannot be read";
+      unreadable.problem = read.outcome == FileRead::Outcome::tooLong
+                               ? "it has " + std::to_string(read.length) +
+                                     " bytes, more than a package can have (at most " +
+                                     std::to_string(package_format::maxPackageLength) + ")"
+                               : "the file cannot be read";
       reports.push_back(std::move(unreadable));
       continue;
     }
-    reports.push_back(inspectPackage(file, *bytes, options));
-    if (!a.extractDir.empty() && !extract(reports.back(), a.extractDir, err)) extractFailed = true;
+    reports.push_back(inspectPackage(file, read.bytes, options));
+    if (a.extractDir.empty()) continue;
+    switch (extract(reports.back(), a.extractDir, err)) {
+      case Extraction::done:
+        break;
+      case Extraction::left:
+        extractStatus = std::max(extractStatus, 1);
+        break;
+      case Extraction::failed:
+        extractStatus = refused;
+        break;
+    }
   }
   if (a.json) {
     out << dumped(reportJson(reports));
   } else {
     writeReportText(out, reports);
   }
-  return extractFailed ? refused : exitStatusFor(reports);
+  return std::max(extractStatus, exitStatusFor(reports));
 }
 
 // --cfg-length as the driver's tool accepts a race CFG file: 56 to 65,534 bytes, written in
@@ -292,7 +384,8 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   packageCommand
       ->add_option("--extract", pkgArgs.extractDir,
                    "Write each package's descrambled results file and race CFG copy into DIR, as "
-                   "<package base>.stn and <package base>.cfg")
+                   "<package base>.stn and <package base>.cfg. A file already under either name is left as it "
+                   "is, and that package is not extracted (exit status 1)")
       ->type_name("DIR");
   packageCommand
       ->add_option("--event", pkgArgs.eventConfig,
@@ -307,9 +400,14 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     int status = app.exit(e, out, err);
     return status == 0 ? 0 : refused;
   }
-  if (makeCommand->parsed()) return eventMake(make, out, err);
-  if (showCommand->parsed()) return eventShow(show, out, err);
-  if (packageCommand->parsed()) return packageShow(pkgArgs, out, err);
+  try {
+    if (makeCommand->parsed()) return eventMake(make, out, err);
+    if (showCommand->parsed()) return eventShow(show, out, err);
+    if (packageCommand->parsed()) return packageShow(pkgArgs, out, err);
+  } catch (const std::bad_alloc&) {
+    // A package may hold 4 GiB of results: more than some machines can hold at once.
+    err << program << ": there is not enough memory to hold the files\n";
+  }
   return refused;
 }
 
