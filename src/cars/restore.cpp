@@ -15,10 +15,9 @@ constexpr const char* packageNotDeleted =
 // Undoes one entry; false when its file could not be put back (named on the screen).
 class Undo {
  public:
-  Undo(Host& host, SessionState& state) : host_(host), state_(state) {}
+  explicit Undo(Host& host) : host_(host) {}
 
   bool operator()(const CreatedPackage& package) {
-    state_.packageHandle.reset();
     if (package.complete || !package.temporaryCreated || removed(package.temporaryHostName)) return true;
     host_.console.write(formatText(packageNotDeleted, package.temporaryHostName.c_str()));
     return false;
@@ -96,18 +95,17 @@ class Undo {
   }
 
   Host& host_;
-  SessionState& state_;
 };
 
 }  // namespace
 
-void undoRun(Host& host, SessionState& state) {
-  ChangeLedger& ledger = state.changes;
-  Undo undo(host, state);
+int undoLedger(Host& host, ChangeLedger& ledger) {
+  Undo undo(host);
+  int notPutBack = 0;
   auto undoEntry = [&](const LedgerEntry& entry) {
     if (std::visit(undo, entry)) return;
     ledger.keepNotPutBack(entry);
-    ++state.filesNotPutBack;
+    ++notPutBack;
   };
   // A package that the driver is told to send must be complete: an unfinished one goes first.
   for (const auto& entry : ledger.entries()) {
@@ -117,7 +115,12 @@ void undoRun(Host& host, SessionState& state) {
     if (!std::holds_alternative<CreatedPackage>(entry)) undoEntry(entry);
   }
   ledger.clear();
-  state.packageHandle.reset();
+  return notPutBack;
+}
+
+void undoRun(Host& host, SessionState& state) {
+  state.packageHandle.reset();  // the unfinished package is closed before it is deleted
+  state.filesNotPutBack += undoLedger(host, state.changes);
 }
 
 }  // namespace gridlog

@@ -19,6 +19,12 @@
 
 namespace gridlog {
 
+// The run's own undo: the package closed, then undoLedger over the run's ledger; the files
+// not put back are counted in filesNotPutBack.
 void undoRun(Host& host, SessionState& state);
+// Undoes every entry of `ledger` in the restore's order and empties it; returns how many
+// entries could not be put back (each named on the screen and kept as not put back). Needs
+// nothing but the entries, so a ledger read back from disk is undone by the same code.
+int undoLedger(Host& host, ChangeLedger& ledger);
 
 }  // namespace gridlog
