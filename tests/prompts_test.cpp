@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "format/plain_name.h"
 #include "results/banner.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host.h"
@@ -261,15 +262,69 @@ TEST(EnterParameters, AsksAgainForRunParametersThatDoNotFitOnRowSeven) {
 TEST(EnterParameters, AsksAgainSilentlyUntilThreeInitials) {
   Dialogue d;
   d.dir.write("game.exe", std::string());
-  d.console.line("game.exe").line("").line("AB").line("ABCD").line("").line("A C");
+  d.console.line("game.exe").line("").line("AB").line("ABCD").line("").line("A.C");
   d.console.line("TRACKS").line("CARS").line("race.cfg");
   enterParameters(d.t.host, d.state);
-  EXPECT_EQ("A C", d.state.parameters.initials.view());
+  EXPECT_EQ("A.C", d.state.parameters.initials.view());
   const std::string asked = initialsPrompt + "AB\n" + initialsPrompt + "ABCD\n" + initialsPrompt + "\n" +
-                            initialsPrompt + "A C\n" + tracksPrompt;
+                            initialsPrompt + "A.C\n" + tracksPrompt;
   EXPECT_NE(std::string::npos, d.console.transcript().find(asked)) << d.console.transcript();
-  EXPECT_EQ(initialsPrompt + "A C", d.console.row(7));
+  EXPECT_EQ(initialsPrompt + "A.C", d.console.row(7));
   EXPECT_EQ("", d.console.row(8));
+}
+
+// Three typed characters that cannot stand at the start of the results file's name get one
+// line on row 8, which stands while the next attempt is typed and goes with it.
+TEST(EnterParameters, InitialsThatCannotStandInAFileNameAreAskedAgainWithARowEightLine) {
+  struct Case {
+    bool refused;
+    std::string typed;
+    std::string shownAs;
+  };
+  const Case cases[] = {
+      {true, std::string("a\0c", 3), "a?c"},
+      {true, "a/b", "a/b"},
+      {true, "a\\b", "a\\b"},
+      {true, "a:b", "a:b"},
+      {true, "a b", "a b"},
+      {true, " ab", " ab"},
+      {true, "a\tb", "a?b"},
+      {true,
+       "a\x7f"
+       "b",
+       "a?b"},
+      {true,
+       "\xe9"
+       "ab",
+       "\xe9"
+       "ab"},
+      {false, "a.c", ""},
+      {false, "~!*", ""},
+      {false, "X-1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(printableName(c.typed));
+    Dialogue d;
+    d.dir.write("game.exe", std::string());
+    std::vector<std::string> row8;
+    d.console.line("game.exe").line("").line(c.typed);
+    d.seeRow(8, row8);
+    if (c.refused) d.console.line("ABC");
+    d.seeRow(8, row8);
+    d.console.line("TRACKS").line("CARS").line("race.cfg");
+    enterParameters(d.t.host, d.state);
+    if (c.refused) {
+      const std::string line = "'" + c.shownAs + "' cannot stand in a file name: please type three other characters";
+      EXPECT_EQ((std::vector<std::string>{line, ""}), row8);
+      EXPECT_EQ("ABC", d.state.parameters.initials.view());
+      EXPECT_EQ(2, countOf(d.console.transcript(), initialsPrompt));
+    } else {
+      EXPECT_EQ((std::vector<std::string>{"", ""}), row8);
+      EXPECT_EQ(c.typed, d.state.parameters.initials.view());
+    }
+    EXPECT_EQ(initialsPrompt + (c.refused ? "ABC" : c.typed), d.console.row(7));
+    EXPECT_EQ("", d.console.row(8));
+  }
 }
 
 TEST(EnterParameters, InitialsAreLowerCasedAfterTheEntry) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "driver/session_driver.h"
+#include "format/plain_name.h"
 #include "testing/game_dir.h"
 #include "testing/sanitizers.h"
 #include "testing/test_host.h"
@@ -417,31 +418,40 @@ TEST(SessionDriver, ResultsFileTooBigForMemoryPutsTheGameFilesBack) {
 #endif
 }
 
-// Initials are the start of the results file's name: ones that would make it a path are
-// refused before any game file changes, typed or from a hand-edited parameters file.
-TEST(SessionDriver, InitialsThatWouldMakeThePackageNameAPathAreRefused) {
+// Initials are the start of the results file's name. Typed ones that would make it a path are
+// asked again (row 8 says why); ones from a hand-edited parameters file lead to the manual
+// entry. Either way the run goes on with the initials typed next, and nothing else changes.
+TEST(SessionDriver, InitialsThatCannotStandInTheResultsNameAreTypedAgain) {
   struct Case {
     std::string typed;  // empty: from lapbook.ini
     std::string fromFile;
   };
-  const Case cases[] = {{"a/b", ""}, {"a\\b", ""}, {"a:b", ""}, {"", "../"}, {"", "..\\x"}};
+  const Case cases[] = {{"a/b", ""}, {"a\\b", ""},  {std::string("a\0c", 3), ""},
+                        {"", "../"}, {"", "..\\x"}, {"", "a b"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed + c.fromFile);
+    SCOPED_TRACE(printableName(c.typed + c.fromFile));
     GameDir g;
     g.write();
     TestHost t;
     if (c.typed.empty()) {
       g.dir.write("lapbook.ini", "game.exe\r\n\r\n" + c.fromFile + "\r\nTRACKS\r\nCARS\r\nrace.cfg\r\n");
-      t.console.keys("yy");
+      t.console.key('y');
     } else {
-      t.console.line("game.exe").line("").line(c.typed).line("TRACKS").line("CARS").line("race.cfg");
+      t.console.line("game.exe").line("").line(c.typed);
     }
+    GameDir::typeNewDriver(t.console);
+    playAndSave(g, t);
     auto before = g.dir.snapshot();
-    EXPECT_EQ(1, runToEnd(t));
-    EXPECT_EQ(before, g.dir.snapshot());
-    EXPECT_TRUE(t.launcher.launches.empty());
-    EXPECT_NE(std::string::npos, t.console.transcript().find("cannot stand in the results file's name.\n"
-                                                             "Please use letters or digits.\n"));
+    EXPECT_EQ(0, runToEnd(t));
+    auto after = g.dir.snapshot();
+    EXPECT_EQ(1u, after.erase("ABCR07G5.STN"));
+    EXPECT_EQ(1u, after.erase("abcr07g5.res"));
+    EXPECT_EQ(before, after);
+    EXPECT_NE(std::string::npos, t.console.transcript().find("cannot stand in a file name: please type three other "
+                                                             "characters"));
+    if (c.typed.empty()) {
+      EXPECT_EQ(std::vector<int>({3, 5, 3}), t.sleeper.pauses_s) << "the refusal stands 3 s";
+    }
   }
 }
 

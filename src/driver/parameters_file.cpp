@@ -56,6 +56,7 @@ void offerParametersFile(Host& host, SessionState& state) {
   c.write(formatText("  your TRACKS are located in: %s\n", p.tracksDir.c_str()));
   c.write(formatText("  your CARS are located in:   %s\n", p.carsDir.c_str()));
   c.write(formatText("  your config name is:        %s\n", p.cfgName.c_str()));
+  if (refuseInitialsFromFile(host, state)) return;
   askYesNo(host, state, confirmQuestion);
 }
 

@@ -23,8 +23,7 @@ constexpr const char* eventConfigPrompt =
     " ie. '01pocono' (do not add '.dat' extension !): ";
 constexpr const char* eventConfigMissing = "Sorry, '%s' config file was not found in current directory\n";
 constexpr const char* eventConfigMissingAdvice = "Please check the filenames and run the util again\n";
-constexpr const char* unsafeInitials =
-    "\nThe initials '%s' cannot stand in the results file's name.\nPlease use letters or digits.\n";
+constexpr const char* initialsRefusal = "'%s' cannot stand in a file name: please type three other characters";
 constexpr const char* divisionPrompt =
     "Which division you'll race this event ?\n Select key (G-Grand National, L-Late Models): ";
 constexpr const char* sessionPrompt = "Gather results for what session ? (q-Qual, r-Race): ";
@@ -33,6 +32,7 @@ constexpr int exePromptRow = 5;
 constexpr int runParametersRow = 7;
 constexpr int lastExeRow = 8;
 constexpr int initialsRow = 7;
+constexpr int initialsRefusalRow = 8;
 constexpr int tracksRow = 9;
 constexpr int carsRow = 11;
 constexpr int cfgRow = 13;
@@ -40,6 +40,7 @@ constexpr int raceNumberRow = 5;
 constexpr int divisionRow = 12;
 constexpr int sessionRow = 16;
 constexpr std::size_t initialsLength = 3;
+constexpr int refusedInitialsPause_s = 3;
 
 // Asks on `row` until the typed line fits `field`; a longer line is never cut into a
 // different value.
@@ -120,15 +121,23 @@ void enterParameters(Host& host, SessionState& state) {
     state.argCount = 1;
   }
 
+  bool refusalShown = false;
   for (;;) {
     console.clearRow(initialsRow);
     console.write(initialsPrompt);
     std::string line = readLineOrEnd(console);
-    if (line.size() == initialsLength) {
+    // The refusal stands while the driver types the next attempt.
+    if (refusalShown) console.clearRow(initialsRefusalRow);
+    refusalShown = false;
+    if (line.size() != initialsLength) continue;
+    if (initialsCanStandInName(line)) {
       state.workPath = line;
       p.initials = line;
       break;
     }
+    console.clearRow(initialsRefusalRow);
+    console.write(formatText(initialsRefusal, printableName(line).c_str()));
+    refusalShown = true;
   }
   askFittingLine(console, tracksRow, tracksPrompt, p.tracksDir);
   askFittingLine(console, carsRow, carsPrompt, p.carsDir);
@@ -137,13 +146,23 @@ void enterParameters(Host& host, SessionState& state) {
 
 void lowerInitials(SessionState& state) { state.parameters.initials.lowerInPlace(); }
 
-void refuseUnsafeInitials(Host& host, const SessionState& state) {
-  // Only the first three stand in the name; "." and ".." cannot arise, as the name goes on.
-  std::string_view initials = state.parameters.initials.view().substr(0, 3);
-  std::string name = std::string(initials) + "x";
-  if (initials.empty() || isPlainFileName(name)) return;
-  host.console.write(formatText(unsafeInitials, printableName(initials).c_str()));
-  throw RunEnd::finishedWith(1);
+bool initialsCanStandInName(std::string_view initials) {
+  for (char c : initials.substr(0, initialsLength)) {
+    auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 0x7F || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+bool refuseInitialsFromFile(Host& host, SessionState& state) {
+  if (initialsCanStandInName(state.parameters.initials.view())) return false;
+  host.console.write("\n");
+  host.console.write(formatText(initialsRefusal, printableName(state.parameters.initials.view()).c_str()));
+  host.console.write("\n");
+  // The manual entry clears the screen next: give the driver the time to read why.
+  host.sleeper.sleep(refusedInitialsPause_s);
+  state.answerKey = 'n';
+  return true;
 }
 
 void askRaceNumber(Host& host, SessionState& state) {

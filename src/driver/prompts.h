@@ -23,10 +23,14 @@ bool answeredYes(const SessionState& state);
 
 void enterParameters(Host& host, SessionState& state);
 void lowerInitials(SessionState& state);
-// The initials become the start of the results file's name: ones that could make it name a
-// file elsewhere (a "\", "/" or ":", a control character) end the run with a message, before
-// any game file changes.
-void refuseUnsafeInitials(Host& host, const SessionState& state);
+// The initials are the start of the results file's name (as many of the first three as there
+// are): each must be printable ASCII that DOS and the host both take in a file name, so no
+// "\", "/", ":", blank or control character. Typed initials that fail are asked again with a
+// message on row 8.
+bool initialsCanStandInName(std::string_view initials);
+// Initials from the parameters file that fail lead to the manual entry, as rejected values do:
+// the refusal is shown for a moment, `answerKey` becomes 'n' and the result is true.
+bool refuseInitialsFromFile(Host& host, SessionState& state);
 void askRaceNumber(Host& host, SessionState& state);
 void chooseEventConfig(Host& host, SessionState& state);
 void askDivision(Host& host, SessionState& state);

@@ -75,7 +75,6 @@ int runSession(Host& host, SessionState& state) {
       enterParameters(host, state);
     }
     lowerInitials(state);
-    refuseUnsafeInitials(host, state);
     saveParametersFile(host, state);
 
     showBanner(host.console);
