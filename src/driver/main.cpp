@@ -27,6 +27,7 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  gridlog::terminal::openMissingStandardDescriptors();
   std::vector<std::string> arguments(argv, argv + argc);
   if (argc == 2 && arguments[1] == "--help") {
     std::fputs(usage, stdout);

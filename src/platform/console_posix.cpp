@@ -1,5 +1,6 @@
 // The console on a POSIX host: VT100 output on standard output, keys and lines from
 // standard input through termios when it is a terminal, or straight from the byte stream.
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,15 @@ bool saved = false;
 bool isTty = false;
 termios savedMode{};
 }  // namespace
+
+void openMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is the one that is missing.
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
 
 void saveMode() {
   if (saved) return;

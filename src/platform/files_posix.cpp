@@ -21,6 +21,14 @@ using detail::openExisting;
 namespace {
 // The DOS read-only attribute: no write permission bit at all, whoever asks (root included).
 bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
+
+// Every file the tool opens must be a regular file. It is opened without blocking, since the
+// open of a FIFO (a cfg.dat or lapbook.ini made with mkfifo) would wait for a writer for ever;
+// once it is known to be a regular file, its reads and writes block as usual.
+bool blocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
 }  // namespace
 
 bool exists(std::string_view dosName) {
@@ -160,10 +168,10 @@ RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHo
 
 std::optional<File> File::openReadWrite(std::string_view dosName) {
   if (fault_injection::failHere()) return std::nullopt;
-  int fd = openExisting(dosName, O_RDWR | O_CLOEXEC);
+  int fd = openExisting(dosName, O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st) || !blocking(fd)) {
     ::close(fd);
     return std::nullopt;
   }
@@ -172,10 +180,10 @@ std::optional<File> File::openReadWrite(std::string_view dosName) {
 
 std::optional<File> File::openReadOnly(std::string_view dosName) {
   if (fault_injection::failHere()) return std::nullopt;
-  int fd = openExisting(dosName, O_RDONLY | O_CLOEXEC);
+  int fd = openExisting(dosName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !blocking(fd)) {
     ::close(fd);
     return std::nullopt;
   }

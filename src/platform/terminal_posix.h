@@ -4,6 +4,11 @@
 
 namespace gridlog::terminal {
 
+// Opens /dev/null on any of descriptors 0, 1 and 2 that the tool was started without, before
+// anything else takes their numbers: the signal pipe on descriptor 0 would be read as keys. A
+// closed standard input is then the end of input.
+void openMissingStandardDescriptors();
+
 // Remembers the mode of standard input when it is a terminal (the first call only).
 void saveMode();
 // Puts the remembered mode back (TCSANOW: nothing typed is discarded).
