@@ -63,8 +63,16 @@ void TempDir::makeReadOnly(const std::string& relative) const { ::chmod((fs::pat
 std::map<std::string, std::vector<std::uint8_t>> TempDir::snapshot() const {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-    std::string rel = fs::relative(entry.path(), path_).string();
-    if (entry.is_directory()) {
+    std::string rel = entry.path().lexically_relative(path_).string();
+    // A link or a FIFO (a hostile case) shows as what it is: a FIFO is never read, which would
+    // wait for a writer, and a link is never followed out of the directory.
+    auto kind = entry.symlink_status().type();
+    if (kind == fs::file_type::symlink) {
+      std::string target = "-> " + fs::read_symlink(entry.path()).string();
+      files[rel] = std::vector<std::uint8_t>(target.begin(), target.end());
+    } else if (kind == fs::file_type::fifo) {
+      files[rel + "|"] = {};
+    } else if (entry.is_directory()) {
       files[rel + "/"] = {};
     } else {
       files[rel] = read(rel);

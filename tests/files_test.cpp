@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
+#include "platform/fault_injection.h"
 #include "testing/temp_dir.h"
 
 namespace gridlog::testing {
@@ -321,10 +323,10 @@ TEST(Files, TextLinesAcceptCrLfAndBareLf) {
 
 TEST(Files, TextLinesAreWrittenWithCrLf) {
   TempDir dir;
-  ASSERT_TRUE(files::writeTextLines("lapbook.ini", {"game.exe", "", "abc"}));
+  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"game.exe", "", "abc"}));
   EXPECT_EQ("game.exe\r\n\r\nabc\r\n", textOf(dir.read("lapbook.ini")));
   // An existing file of another case is emptied and rewritten, not doubled.
-  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", {"x"}));
+  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"x"}));
   EXPECT_EQ((std::set<std::string>{"lapbook.ini"}), namesIn(dir));
   EXPECT_EQ("x\r\n", textOf(dir.read("lapbook.ini")));
 }
@@ -333,14 +335,53 @@ TEST(Files, TextFilesThatCannotBeReadOrWritten) {
   TempDir dir;
   dir.makeDir("lapbook.ini");
   EXPECT_FALSE(files::readTextLines("lapbook.ini"));
-  EXPECT_FALSE(files::writeTextLines("lapbook.ini", {"x"}));
+  EXPECT_FALSE(files::writeTextLines("lapbook.ini", "lapbook.new", {"x"}));
   EXPECT_FALSE(files::readTextLines("missing.ini"));
 
   dir.write("OLD.INI", std::string("kept\r\n"));
   dir.makeReadOnly("OLD.INI");
-  EXPECT_FALSE(files::writeTextLines("old.ini", {"x"}));
+  EXPECT_FALSE(files::writeTextLines("old.ini", "old.new", {"x"}));
   EXPECT_EQ("kept\r\n", textOf(dir.read("OLD.INI")));
   EXPECT_EQ((std::vector<std::string>{"kept"}), files::readTextLines("old.ini"));
+  EXPECT_FALSE(dir.exists("old.new"));
+}
+
+// The save goes to a new file that takes the old one's name only when it is complete: a failed
+// write leaves the old file whole, a link at either name is replaced itself and the file it
+// points to (outside the game directory, say) is never written, and a new file that a cut-off
+// save left is replaced.
+TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
+  TempDir dir;
+  dir.makeDir("elsewhere");
+  dir.write("elsewhere/victim", std::string("victim\n"));
+  dir.write("elsewhere/other", std::string("other\n"));
+  ASSERT_EQ(0, ::symlink("elsewhere/victim", (dir.path() + "/lapbook.ini").c_str()));
+  ASSERT_EQ(0, ::symlink("elsewhere/other", (dir.path() + "/lapbook.new").c_str()));
+  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"a", "b"}));
+  EXPECT_EQ("a\r\nb\r\n", textOf(dir.read("lapbook.ini")));
+  EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind(dir.path() + "/lapbook.ini"));
+  EXPECT_FALSE(dir.exists("lapbook.new"));
+  EXPECT_EQ("victim\n", textOf(dir.read("elsewhere/victim")));
+  EXPECT_EQ("other\n", textOf(dir.read("elsewhere/other")));
+
+  dir.write("lapbook.new", std::string("left by a save that was cut off"));
+  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"c"}));
+  EXPECT_EQ("c\r\n", textOf(dir.read("lapbook.ini")));
+  EXPECT_FALSE(dir.exists("lapbook.new"));
+
+  // Every file operation of the save failing in turn (a full disk at the write, an I/O error
+  // at the close): the old file stays whole, and no new file is left.
+  for (long k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    fault_injection::arm(k);
+    bool saved = files::writeTextLines("lapbook.ini", "lapbook.new", {"d"});
+    fault_injection::arm(0);
+    EXPECT_EQ(saved ? "d\r\n" : "c\r\n", textOf(dir.read("lapbook.ini")));
+    EXPECT_FALSE(dir.exists("lapbook.new"));
+    if (saved) {
+      ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"c"}));
+    }
+  }
 }
 
 }  // namespace

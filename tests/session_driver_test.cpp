@@ -10,7 +10,6 @@
 #include "driver/session_driver.h"
 #include "format/plain_name.h"
 #include "testing/game_dir.h"
-#include "testing/sanitizers.h"
 #include "testing/test_host.h"
 #include "util/run_end.h"
 
@@ -395,27 +394,31 @@ TEST(SessionDriver, AWelcomeLineOfExactlyEightyColumnsLeavesNoEmptyRow) {
       << atLaunch;
 }
 
-// A results file too big for memory must not leave the driver's game files changed.
-TEST(SessionDriver, ResultsFileTooBigForMemoryPutsTheGameFilesBack) {
-#ifdef GRIDLOG_UNDER_ASAN
-  GTEST_SKIP() << "the sanitizer's allocator aborts on a request of this size instead of failing it";
-#else
-  GameDir g;
-  g.write();
-  auto before = g.dir.snapshot();
-  TestHost t;
-  GameDir::typeNewDriver(t.console);
-  t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
-    g.dir.write("ABCR07G5.STN", std::string("r"));
-    // A sparse file of 1 TiB: no heap of this machine can hold it.
-    ASSERT_EQ(0, ::truncate((g.dir.path() + "/ABCR07G5.STN").c_str(), static_cast<off_t>(1) << 40));
-  });
-  EXPECT_EQ(1, runToEnd(t));
-  ::unlink((g.dir.path() + "/ABCR07G5.STN").c_str());
-  EXPECT_EQ(before, g.dir.snapshot());
-  EXPECT_NE(std::string::npos, t.console.transcript().find("\nGRIDLOG cannot go on: there is not enough memory.\n"
-                                                           "The game files are put back.\n"));
-#endif
+// The package holds the results file's length in 32 bits: a results file of 4 GiB or more is
+// refused before it is read (a sparse file here, no memory taken), and every game file goes
+// back. It once gave a package whose length was taken modulo 2^32, and "Everything went ok".
+TEST(SessionDriver, AResultsFileLargerThanAPackageCanHoldPutsTheGameFilesBack) {
+  for (off_t length : {static_cast<off_t>(1) << 32, (static_cast<off_t>(1) << 32) + 1, static_cast<off_t>(1) << 40}) {
+    SCOPED_TRACE(length);
+    GameDir g;
+    g.write();
+    auto before = g.dir.snapshot();
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+      g.dir.write("ABCR07G5.STN", std::string("r"));
+      ASSERT_EQ(0, ::truncate((g.dir.path() + "/ABCR07G5.STN").c_str(), length));
+    });
+    EXPECT_EQ(1, runToEnd(t));
+    ::unlink((g.dir.path() + "/ABCR07G5.STN").c_str());
+    EXPECT_EQ(before, g.dir.snapshot());
+    const std::string message =
+        "\nGRIDLOG cannot go on: the results file 'abcr07g5.stn' is larger than a package can hold.\n"
+        "The game files are put back.\n";
+    const std::string& out = t.console.transcript();
+    EXPECT_NE(std::string::npos, out.find(message)) << out;
+    EXPECT_EQ(std::string::npos, out.find("Everything went ok"));
+  }
 }
 
 // Initials are the start of the results file's name. Typed ones that would make it a path are

@@ -83,17 +83,17 @@ TEST(WaysOut, AnUnfinishedPackageIsDeletedOnEveryWayOut) {
 #endif
 }
 
-// A read-only package of an earlier run cannot be replaced: the run says so, and leaves that
-// package as it was (it never created it).
+// A package of an earlier run that turns read-only while the game runs (the validation pass
+// refuses one that already is) cannot be replaced: the run says so, and leaves that package as
+// it was (it never created it).
 TEST(WaysOut, AnEarlierPackageThatCannotBeReplacedIsLeftAlone) {
   GameDir g;
   g.write();
   g.dir.write("abcr07g5.res", std::string("last week's package"));
-  g.dir.makeReadOnly("abcr07g5.res");
   auto before = g.dir.snapshot();
   TestHost t;
   GameDir::typeNewDriver(t.console);
-  saveResults(g, t);
+  saveResults(g, t, [&g] { g.dir.makeReadOnly("abcr07g5.res"); });
   EXPECT_EQ(1, runSessionToEnd(t));
   EXPECT_EQ(before, withoutResultsFile(g.dir.snapshot()));
   EXPECT_NE(std::string::npos, t.console.transcript().find("\nI could not write the results package 'abcr07g5.res'."));

@@ -19,21 +19,33 @@ constexpr const char* badList = "\nThe field list '%s' cannot be used: %s.\nNo c
 // The game reads its field list in one read of at most 65,535 bytes.
 constexpr std::uint64_t maxFieldListLength = 65535;
 
-// A car file that is the race CFG file or the track text (a CARS directory that is the game's
-// own directory, say) would have its setup values written back into the restored original,
-// changing the driver's file for good.
-std::string carThatIsAnotherGameFile(const SessionState& state, const std::vector<std::string>& names) {
+// Two entries that are one file (a link or a hard link to another car) would have the first's
+// mandated values read as the second's own and written back by the restore: the driver's
+// setup lost for good. A car file that is the race CFG file or the track text (a CARS directory
+// that is the game's own directory, say) would have its setup values written back into the
+// restored original. Files are compared as the host knows them (device and inode), not by name.
+std::string carsThatAreOneFile(const SessionState& state, const std::vector<std::string>& names) {
+  std::vector<files::FileIdentity> replaced;
+  for (const auto& entry : state.changes.entries()) {
+    const auto* file = std::get_if<ReplacedFile>(&entry);
+    if (file == nullptr) continue;
+    for (const std::string* other : {&file->hostName, &file->backupHostName}) {
+      if (auto id = files::identityOf(*other)) replaced.push_back(*id);
+    }
+  }
+  std::vector<std::pair<files::FileIdentity, const std::string*>> cars;
   for (const auto& name : names) {
-    std::string car = files::resolveDosPath(files::joinDosPath(state.parameters.carsDir.view(), name));
-    for (const auto& entry : state.changes.entries()) {
-      const auto* file = std::get_if<ReplacedFile>(&entry);
-      if (file == nullptr) continue;
-      for (const std::string* other : {&file->hostName, &file->backupHostName}) {
-        if (files::sameHostFile(car, *other)) {
-          return formatText("the car file '%s' is a file the event replaces", name.c_str());
-        }
+    auto id = files::identityOf(files::resolveDosPath(files::joinDosPath(state.parameters.carsDir.view(), name)));
+    if (!id) continue;  // a missing car file is passed over by the preparation, as the design has it
+    if (std::find(replaced.begin(), replaced.end(), *id) != replaced.end()) {
+      return formatText("the car file '%s' is a file the event replaces", name.c_str());
+    }
+    for (const auto& [earlier, earlierName] : cars) {
+      if (earlier == *id) {
+        return formatText("the car files '%s' and '%s' are one file", earlierName->c_str(), name.c_str());
       }
     }
+    cars.emplace_back(*id, &name);
   }
   return {};
 }
@@ -71,7 +83,7 @@ void readFieldList(Host& host, SessionState& state) {
     entries.fault = "it could not be read";
   }
   file.reset();
-  if (entries.fault.empty()) entries.fault = carThatIsAnotherGameFile(state, entries.names);
+  if (entries.fault.empty()) entries.fault = carsThatAreOneFile(state, entries.names);
   if (!entries.fault.empty()) {
     undoRun(host, state);
     host.console.write(formatText(badList, path.c_str(), entries.fault.c_str()));

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
       status = end.status;
       signal = end.signal;
     }
+    console.endAtLineStart();
   }
   gridlog::terminal::restoreMode();
   // A signal that arrived after the game had ended let the run finish first.

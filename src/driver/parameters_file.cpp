@@ -63,7 +63,7 @@ void offerParametersFile(Host& host, SessionState& state) {
 void saveParametersFile(Host& host, SessionState& state) {
   askYesNo(host, state, saveQuestion);
   if (!answeredYes(state)) return;
-  if (!files::writeTextLines(parametersFileName, parameterLines(state.parameters))) {
+  if (!files::writeTextLines(parametersFileName, newParametersFileName, parameterLines(state.parameters))) {
     host.console.write(formatText(cannotSave, parametersFileName));
   }
 }

@@ -17,6 +17,9 @@
 namespace gridlog {
 
 constexpr const char* parametersFileName = "lapbook.ini";
+// The save is written here first and renamed over lapbook.ini when complete; the next save
+// replaces one that a crash left behind.
+constexpr const char* newParametersFileName = "lapbook.new";
 
 // The six fields from the file's lines, cut as above.
 void fillParameters(Parameters& parameters, const std::vector<std::string>& lines);

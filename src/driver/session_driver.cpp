@@ -90,6 +90,7 @@ int runSession(Host& host, SessionState& state) {
       // times). The listings go before the briefing: the game changes the directory.
       files::ListingCache listings;
       checkEventIntake(host, state);
+      refuseUnreplaceablePackage(host, state);
       openEventConfig(host, state);
       installTrackText(host, state);
       readMandatedValues(host, state);

@@ -53,6 +53,13 @@ class TerminalConsole final : public Console {
   void write(std::string_view text) override;
   std::optional<std::string> readLine() override;
   std::optional<int> readKey() override;
+
+  // Writes one line break when the cursor is not at column 1, so that the driver's shell
+  // prompt stands at the start of a line of its own after the tool's last message.
+  void endAtLineStart();
+
+ private:
+  bool atLineStart_ = true;
 };
 
 }  // namespace gridlog

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/signals.h"
@@ -82,8 +83,12 @@ Wait waitForInput(int timeout_ms) {
   }
 }
 
+// A byte that came within an escape sequence's time after a lone ESC: the next key.
+std::optional<unsigned char> heldByte;
+
 // One byte of standard input; nothing at its end.
 std::optional<unsigned char> readByte(int timeout_ms = -1) {
+  if (heldByte) return std::exchange(heldByte, std::nullopt);
   for (;;) {
     if (waitForInput(timeout_ms) == Wait::timeout) return std::nullopt;
     unsigned char byte = 0;
@@ -223,17 +228,28 @@ TerminalConsole::TerminalConsole() { terminal::saveMode(); }
 
 TerminalConsole::~TerminalConsole() = default;
 
-void TerminalConsole::clearScreen() { write("\x1b[2J\x1b[H"); }
+void TerminalConsole::clearScreen() {
+  writeAll("\x1b[2J\x1b[H");
+  atLineStart_ = true;
+}
 
 void TerminalConsole::moveTo(int row, int column) {
   char sequence[32];
   std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
-  write(sequence);
+  writeAll(sequence);
+  atLineStart_ = column == 1;
 }
 
-void TerminalConsole::clearToEndOfRow() { write("\x1b[K"); }
+void TerminalConsole::clearToEndOfRow() { writeAll("\x1b[K"); }
 
-void TerminalConsole::write(std::string_view text) { writeAll(text); }
+void TerminalConsole::write(std::string_view text) {
+  writeAll(text);
+  if (!text.empty()) atLineStart_ = text.back() == '\n';
+}
+
+void TerminalConsole::endAtLineStart() {
+  if (!atLineStart_) write("\n");
+}
 
 std::optional<std::string> TerminalConsole::readLine() {
   ReadMode mode(false);
@@ -245,6 +261,8 @@ std::optional<std::string> TerminalConsole::readLine() {
       return line;
     }
     if (*byte == '\n') {
+      // The terminal echoes the Enter: the cursor stands at column 1 after a typed line.
+      if (terminal::inputIsTerminal()) atLineStart_ = true;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
@@ -268,6 +286,9 @@ std::optional<int> TerminalConsole::readKey() {
     }
   } else if (*next == 'O') {
     readByte(escapeSequenceWait_ms);
+  } else {
+    // A lone ESC followed by another key at once (ESC, then y): the byte is that next key.
+    heldByte = next;
   }
   return Console::noAnswerKey;
 }

@@ -47,6 +47,14 @@ bool exists(std::string_view dosName);
 bool isDirectory(std::string_view dosName);
 // True for a regular file only (not a directory, not a link, not a device).
 bool isRegularFile(std::string_view dosName);
+// What makes a file itself on the host, whichever name (a link, a hard link) leads to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file a host path leads to (through links); nothing when there is none.
+std::optional<FileIdentity> identityOf(const std::string& hostPath);
 // True when the two host paths name the same file (the same device and inode).
 bool sameHostFile(const std::string& hostA, const std::string& hostB);
 bool removeFile(std::string_view dosName);
@@ -71,6 +79,8 @@ RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toH
 // What stands under the name itself (a link is a link, wherever it points).
 enum class HostFileKind { missing, regular, directory, link, other };
 HostFileKind hostFileKind(const std::string& hostPath);
+// True for a regular file without any write permission bit: the DOS read-only attribute.
+bool isReadOnlyHostFile(const std::string& hostPath);
 // Fails, and changes nothing, only when a file of exactly the name `toHost` exists (or
 // `fromHost` is missing).
 RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost);
@@ -118,9 +128,13 @@ class File {
 };
 
 // Text mode, used for the parameters file only: lines are read accepting CR LF or a bare LF,
-// and written with CR LF. Nothing when the file cannot be read or written.
+// and written with CR LF. Nothing when the file cannot be read or written. The lines are
+// written to a new file of the second name (in the same directory; one left by an earlier save
+// is replaced) and that file is renamed over the first name once it is complete, so a failed
+// save leaves the old file as it was and nothing is ever written through a link. A read-only
+// file is not replaced, as under DOS.
 std::optional<std::vector<std::string>> readTextLines(std::string_view dosName);
-bool writeTextLines(std::string_view dosName, const std::vector<std::string>& lines);
+bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines);
 
 // Reads the whole of the named file; nothing on an error.
 std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName);

@@ -48,11 +48,15 @@ bool isRegularFile(std::string_view dosName) {
   return ::lstat(resolveDosPath(dosName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<FileIdentity> identityOf(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool sameHostFile(const std::string& hostA, const std::string& hostB) {
-  struct stat a {};
-  struct stat b {};
-  return ::stat(hostA.c_str(), &a) == 0 && ::stat(hostB.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  auto a = identityOf(hostA);
+  return a && a == identityOf(hostB);
 }
 
 bool removeFile(std::string_view dosName) {
@@ -72,6 +76,11 @@ bool removeHostFile(const std::string& hostPath) {
   if (::unlink(hostPath.c_str()) != 0) return false;
   keptListingChanged(hostPath, false);
   return true;
+}
+
+bool isReadOnlyHostFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st);
 }
 
 bool hostFileExists(const std::string& hostPath) { return hostExists(hostPath); }
@@ -216,7 +225,7 @@ std::optional<File> File::openHostReadWrite(const std::string& hostPath) {
   int fd = ::open(hostPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st) || !blocking(fd)) {
     ::close(fd);
     return std::nullopt;
   }
@@ -323,16 +332,26 @@ std::optional<std::vector<std::string>> readTextLines(std::string_view dosName) 
   return lines;
 }
 
-bool writeTextLines(std::string_view dosName, const std::vector<std::string>& lines) {
+bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) {
     text += line;
     text += "\r\n";
   }
-  auto file = File::create(dosName);
+  const std::string target = resolveDosPath(dosName);
+  const std::string fresh = resolveDosPath(newFileDosName);
+  // A new file left by a save that was cut off is replaced; a link there is removed, never
+  // written through.
+  struct stat st {};
+  if (::lstat(fresh.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) removeHostFile(fresh);
+  auto file = File::createNewHost(fresh);
   if (!file) return false;
   bool ok = file->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  return file->close() && ok;
+  ok = file->close() && ok;
+  // The old file goes only when the new one is complete: a full disk costs nothing.
+  if (ok) ok = replaceHostFile(fresh, target);
+  if (!ok) removeHostFile(fresh);
+  return ok;
 }
 
 }  // namespace gridlog::files

@@ -55,7 +55,7 @@ void showBriefing(Host& host, SessionState& state) {
   host.sleeper.sleep(briefingPause_s);
 }
 
-void makeResultsFileName(SessionState& state) {
+std::string resultsFileNameFor(const SessionState& state) {
   // Only three initials fit the 8.3 name, whatever a hand-edited parameters file holds.
   std::string name(state.parameters.initials.view().substr(0, initialsInName));
   name += state.sessionKind == 0 ? 'q' : 'r';
@@ -63,8 +63,10 @@ void makeResultsFileName(SessionState& state) {
   name += (state.divisionKey == 'G' || state.divisionKey == 'g') ? 'g' : 'l';
   name += "5";
   name += game::resultsExtension;
-  state.resultsFileName = name;
+  return name;
 }
+
+void makeResultsFileName(SessionState& state) { state.resultsFileName = resultsFileNameFor(state); }
 
 void announceSession(Host& host, SessionState& state) {
   host.console.write(formatText(announcement, state.resultsFileName.c_str()));

@@ -16,6 +16,8 @@ std::int16_t effectiveLapsFor(std::uint32_t racePercent, std::int16_t laps);
 
 void showBriefing(Host& host, SessionState& state);
 void makeResultsFileName(SessionState& state);
+// The name makeResultsFileName gives, known as soon as the dialogue is over.
+std::string resultsFileNameFor(const SessionState& state);
 void announceSession(Host& host, SessionState& state);
 
 // The arguments the game receives: the tool's second to fifth when argCount is 2 or more,

@@ -8,6 +8,7 @@
 #include "format/scramble.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
+#include "results/briefing.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
 
@@ -21,6 +22,11 @@ constexpr const char* closingMessage = "\n\nEverything went ok, so now send '%s'
 constexpr const char* farewell = "\n\nSee you !\n";
 constexpr const char* packageNotWritten =
     "\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
+constexpr const char* resultsTooLarge =
+    "\nGRIDLOG cannot go on: the results file '%s' is larger than a package can hold.\n"
+    "The game files are put back.\n";
+constexpr const char* earlierPackageKept =
+    "\nThe results package '%s' of an earlier run cannot be replaced (%s).\nGRIDLOG stops here; nothing was changed.\n";
 constexpr const char* raceCfgNotRead =
     "\nI could not read the race CFG file '%s' for the results package.\n"
     "No package was left to send; the game files are put back.\n";
@@ -31,12 +37,17 @@ constexpr const char* raceCfgNotRead =
   throw RunEnd::abandonedRun();
 }
 
-// A whole file in one block, or nothing.
-std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& length) {
+// The package's lengths are 32-bit: a file of 4 GiB or more cannot be held in it whole.
+constexpr std::uint64_t maxCopiedLength = 0xFFFFFFFFu;
+
+// A whole file in one block, or nothing (`tooLarge` says when that is for its length).
+std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& length, bool& tooLarge) {
   auto file = files::File::openReadWrite(name);
   if (!file) return nullptr;
   auto size = file->length();
   if (!size) return nullptr;
+  tooLarge = *size > maxCopiedLength;
+  if (tooLarge) return nullptr;
   length = static_cast<std::uint32_t>(*size);
   auto block = std::make_unique<HeapBlock>(static_cast<std::size_t>(*size));
   auto got = file->read(block->span());
@@ -53,10 +64,36 @@ std::string packageNameFor(std::string_view resultsFileName) {
   return name + game::packageExtension;
 }
 
+void refuseUnreplaceablePackage(Host& host, const SessionState& state) {
+  const std::string name = packageNameFor(resultsFileNameFor(state));
+  const std::string hostName = files::resolveDosPath(name);
+  const char* reason = nullptr;
+  switch (files::hostFileKind(hostName)) {
+    case files::HostFileKind::missing:
+      return;
+    case files::HostFileKind::regular:
+      if (!files::isReadOnlyHostFile(hostName)) return;
+      reason = "it is read-only";
+      break;
+    case files::HostFileKind::directory:
+    case files::HostFileKind::link:
+    case files::HostFileKind::other:
+      reason = "it is not a regular file";
+      break;
+  }
+  host.console.write(formatText(earlierPackageKept, name.c_str(), reason));
+  throw RunEnd::finishedWith(1);
+}
+
 void startResultsPackage(Host& host, SessionState& state) {
   std::uint32_t resultsLength = 0;
   {
-    auto block = readWholeFile(state.resultsFileName.view(), resultsLength);
+    bool tooLarge = false;
+    auto block = readWholeFile(state.resultsFileName.view(), resultsLength, tooLarge);
+    if (tooLarge) {
+      host.console.write(formatText(resultsTooLarge, state.resultsFileName.c_str()));
+      throw RunEnd::abandonedRun();
+    }
     if (!block) {
       // The message comes before the restore.
       host.console.write(formatText(resultsMissing, state.resultsFileName.c_str()));
@@ -97,7 +134,8 @@ void startResultsPackage(Host& host, SessionState& state) {
     }
   }
   std::string cfgName = state.parameters.cfgName.str();
-  auto cfg = readWholeFile(cfgName, state.raceCfgLength);
+  bool cfgTooLarge = false;
+  auto cfg = readWholeFile(cfgName, state.raceCfgLength, cfgTooLarge);
   if (!cfg) abandonPackage(host, raceCfgNotRead, cfgName);
   applyScrambleOffset(cfg->span());
   if (!state.packageHandle->write(cfg->span())) {
