@@ -151,7 +151,7 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
        [](GameDir& g) { g.dir.makeDir("abcr07g5.res"); },
        {},
        1,
-       "\nI could not write the results package 'abcr07g5.res'.\n",
+       "\nThe results package 'abcr07g5.res' of an earlier run cannot be replaced (it is not a regular file).\n",
        asBefore},
   };
   for (const auto& c : cases) {

@@ -70,13 +70,13 @@ void refuseUnreplaceablePackage(Host& host, const SessionState& state) {
   const char* reason = nullptr;
   switch (files::hostFileKind(hostName)) {
     case files::HostFileKind::missing:
+    case files::HostFileKind::link:  // replaced itself, never written through
       return;
     case files::HostFileKind::regular:
       if (!files::isReadOnlyHostFile(hostName)) return;
       reason = "it is read-only";
       break;
     case files::HostFileKind::directory:
-    case files::HostFileKind::link:
     case files::HostFileKind::other:
       reason = "it is not a regular file";
       break;

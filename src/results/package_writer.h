@@ -17,8 +17,9 @@ namespace gridlog {
 std::string packageNameFor(std::string_view resultsFileName);
 
 // Part of the validation pass, before any game file changes: a package of an earlier run under
-// the name this run will announce that cannot be replaced (read-only, or not a regular file)
-// would stay there, unchanged, for the driver to send. The run ends with a message, exit 1.
+// the name this run will announce that cannot be replaced (read-only, or not a regular file: a
+// directory, a FIFO) would stay there, unchanged, for the driver to send. The run ends with a
+// message, exit 1. A link there is no such package: the new one replaces the link itself.
 void refuseUnreplaceablePackage(Host& host, const SessionState& state);
 
 void startResultsPackage(Host& host, SessionState& state);
