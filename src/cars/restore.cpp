@@ -101,11 +101,11 @@ class Undo {
 
 int undoLedger(Host& host, ChangeLedger& ledger) {
   Undo undo(host);
-  int notPutBack = 0;
+  int failures = 0;
   auto undoEntry = [&](const LedgerEntry& entry) {
     if (std::visit(undo, entry)) return;
     ledger.keepNotPutBack(entry);
-    ++notPutBack;
+    ++failures;
   };
   // A package that the driver is told to send must be complete: an unfinished one goes first.
   for (const auto& entry : ledger.entries()) {
@@ -115,7 +115,7 @@ int undoLedger(Host& host, ChangeLedger& ledger) {
     if (!std::holds_alternative<CreatedPackage>(entry)) undoEntry(entry);
   }
   ledger.clear();
-  return notPutBack;
+  return failures;
 }
 
 void undoRun(Host& host, SessionState& state) {
