@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "testing/test_console.h"
 
@@ -50,6 +51,13 @@ class PlayingLauncher final : public Launcher {
 
  private:
   Game game_;
+};
+
+// Kept listings for a step that a test calls on its own: a test changes the directory between
+// its calls, as the game would, so each call gets fresh ones that end with it.
+struct FreshListings {
+  files::KeptListings kept;
+  operator files::KeptListings&() { return kept; }  // NOLINT: passed where a step takes them
 };
 
 struct TestHost {

@@ -11,6 +11,7 @@
 #include "format/game.h"
 #include "platform/fault_injection.h"
 #include "testing/temp_dir.h"
+#include "testing/test_host.h"
 #include "util/byte_reader.h"
 
 namespace gridlog::testing {
@@ -74,7 +75,7 @@ TEST(CarCheck, UnchangedCarsPassAndEveryFileIsReadButNotWritten) {
   writeCars(dir, 5);
   auto before = dir.snapshot();
   SessionState state = stateForCars(5);
-  verifyCarFiles(state);
+  verifyCarFiles(state, FreshListings());
   EXPECT_EQ(0, state.verifyFlag);
   EXPECT_EQ(std::vector<bool>(5, true), carsRead(state, 5));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0x50 + i, state.racedCars[static_cast<std::size_t>(i)].byteAt28);
@@ -92,7 +93,7 @@ TEST(CarCheck, NoCarsMeansNoFileOpenedAndACleanEmptyTrailer) {
     SessionState state = stateForCars(carCount);
     state.racedCars[0].byteAt28 = 0;
     fault_injection::arm(0);
-    verifyCarFiles(state);
+    verifyCarFiles(state, FreshListings());
     EXPECT_EQ(0, fault_injection::operationCount());
     EXPECT_EQ(0, state.verifyFlag);
     EXPECT_EQ(0u, state.racedCars[0].firstTextLength);
@@ -139,7 +140,7 @@ TEST(CarCheck, OnlyTheSetupValuesCountAndTheFirstDifferenceStopsTheCheck) {
     c.apply(car2);
     dir.write("CARS/car2.car", car2);
     SessionState state = stateForCars(5);
-    verifyCarFiles(state);
+    verifyCarFiles(state, FreshListings());
     EXPECT_EQ(c.expectedFlag, state.verifyFlag);
     // After a difference in car 2 no later car is opened.
     auto read = carsRead(state, 5);
@@ -165,7 +166,7 @@ TEST(CarCheck, ACarThatCannotBeOpenedCountsAsADifference) {
     writeCars(dir, 3);
     breakCar1(dir);
     SessionState state = stateForCars(3);
-    verifyCarFiles(state);
+    verifyCarFiles(state, FreshListings());
     EXPECT_EQ(1, state.verifyFlag);
     EXPECT_EQ((std::vector<bool>{true, false, false}), carsRead(state, 3));
   }
@@ -182,7 +183,7 @@ TEST(CarCheck, CarThreeDifferingAtValueFiveStopsThere) {
   // of cars 4 and 5 is what shows it.
   std::remove((dir.path() + "/CARS/car5.car").c_str());
   SessionState state = stateForCars(8);
-  verifyCarFiles(state);
+  verifyCarFiles(state, FreshListings());
   EXPECT_EQ(1, state.verifyFlag);
   EXPECT_EQ((std::vector<bool>{true, true, true, true, false, false, false, false}), carsRead(state, 8));
   EXPECT_EQ(0x53, state.racedCars[3].byteAt28);
@@ -198,7 +199,7 @@ TEST(CarCheck, ADifferenceInCarZeroOpensNoOtherCarButStillReadsItsTextAndByte) {
     dir.write("CARS/car0.car", car0);
     SessionState state = stateForCars(1);
     fault_injection::arm(0);
-    verifyCarFiles(state);
+    verifyCarFiles(state, FreshListings());
     operationsForOneCar = fault_injection::operationCount();
   }
   TempDir dir;
@@ -209,7 +210,7 @@ TEST(CarCheck, ADifferenceInCarZeroOpensNoOtherCarButStillReadsItsTextAndByte) {
   dir.makeReadOnly("CARS/car1.car");  // would count too, but is never reached
   SessionState state = stateForCars(4);
   fault_injection::arm(0);
-  verifyCarFiles(state);
+  verifyCarFiles(state, FreshListings());
   EXPECT_EQ(operationsForOneCar, fault_injection::operationCount());
   EXPECT_EQ(1, state.verifyFlag);
   EXPECT_EQ(0x50, state.racedCars[0].byteAt28);
@@ -257,7 +258,7 @@ TEST(CarCheck, CarZeroFirstText) {
     c.shape(car0);
     dir.write("CARS/car0.car", car0);
     SessionState state = stateForCars(2);
-    verifyCarFiles(state);
+    verifyCarFiles(state, FreshListings());
     const CarRecord& raced = state.racedCars[0];
     EXPECT_EQ(c.expectedFlag, state.verifyFlag);
     ASSERT_EQ(c.expectedText.size(), raced.firstTextLength);

@@ -79,7 +79,7 @@ TEST(CarFiles, PrepareWritesOnlyTheSetupValues) {
   }
   auto tree = dir.snapshot();
 
-  prepareCarFiles(state);
+  prepareCarFiles(t.host, state, FreshListings());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -113,6 +113,7 @@ TEST(CarFiles, PrepareWritesOnlyTheSetupValues) {
 TEST(CarFiles, NoCarsOpensNoCarFile) {
   for (std::int16_t carCount : {std::int16_t{0}, std::int16_t{-1}}) {
     TempDir dir;
+    TestHost t;
     dir.write("CARS/car0.car", GameDir::sampleCarFile(0));
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1000);
     fs::last_write_time(dir.path() + "/CARS/car0.car", old);
@@ -121,7 +122,7 @@ TEST(CarFiles, NoCarsOpensNoCarFile) {
     state.header.carCount = carCount;
     state.foundCars[0].carFileName = "car0.car";
     state.racedCars[0].setupValues = mandatedFor(0);
-    prepareCarFiles(state);
+    prepareCarFiles(t.host, state, FreshListings());
     EXPECT_EQ(old, fs::last_write_time(dir.path() + "/CARS/car0.car")) << carCount;
     EXPECT_EQ(GameDir::sampleCarFile(0), dir.read("CARS/car0.car"));
   }

@@ -29,7 +29,7 @@ std::optional<ReadEvent> readEvent(TestHost& t, const std::string& name = "cfg.d
   ReadEvent read;
   read.state.eventConfigName = name;
   try {
-    openEventConfig(t.host, read.state);
+    openEventConfig(t.host, read.state, FreshListings());
     auto block = readTrackTextBlock(read.state);
     if (!block) return std::nullopt;
     read.trackText.assign(block->data(), block->data() + block->size());

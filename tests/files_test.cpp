@@ -92,7 +92,7 @@ TEST(Files, AKeptListingFollowsTheToolsOwnChanges) {
   TempDir dir;
   dir.write("CARS/CAR01.CAR", std::string("car 1"));
   dir.write("RACE.CFG", std::string("cfg"));
-  files::ListingCache listings;
+  files::KeptListings kept;
   EXPECT_EQ("CARS/CAR01.CAR", files::resolveDosPath("cars\\car01.car"));
   // Created, renamed and deleted by the tool while the listings are kept: every lookup sees it.
   auto created = files::File::create("CARS\\Car02.car");
@@ -117,12 +117,12 @@ TEST(Files, KeptListingsEndWithTheirScope) {
   TempDir dir;
   dir.makeDir("CARS");
   {
-    files::ListingCache listings;
+    files::KeptListings kept;
     EXPECT_FALSE(files::exists("cars\\car01.car"));
   }
   // The game saves a file between the tool's phases: a lookup after the phase sees it.
   dir.write("CARS/CAR01.CAR", std::string("car 1"));
-  files::ListingCache nextPhase;
+  files::KeptListings nextPhase;
   EXPECT_TRUE(files::exists("cars\\car01.car"));
   EXPECT_TRUE(files::File::openReadWrite("cars\\car01.car"));
 }
@@ -222,25 +222,28 @@ TEST(Files, RenameKeepsTheBytesAndCreatesTheNewNameAsGiven) {
   EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/oval.bak")));
 }
 
-TEST(Files, RenameToHostPathGivesBackTheExactHostName) {
+TEST(Files, RenameHostFileGivesBackTheExactHostName) {
   TempDir dir;
   dir.write("TRACKS/OVAL/oval.bak", std::string("the driver's text"));
-  EXPECT_EQ(files::RenameOutcome::renamed, files::renameToHostPath("tracks\\oval\\OVAL.BAK", "TRACKS/OVAL/OVAL.TXT"));
+  EXPECT_EQ(files::RenameOutcome::renamed,
+            files::renameHostFile(files::resolveDosPath("tracks\\oval\\OVAL.BAK"), "TRACKS/OVAL/OVAL.TXT"));
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
   EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
 
   EXPECT_EQ(files::RenameOutcome::sourceMissing,
-            files::renameToHostPath("tracks\\oval\\oval.bak", "TRACKS/OVAL/X.TXT"));
+            files::renameHostFile(files::resolveDosPath("tracks\\oval\\oval.bak"), "TRACKS/OVAL/X.TXT"));
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
 }
 
-TEST(Files, RenameToHostPathNeverReplacesEitherByAnyCase) {
+TEST(Files, RenameHostFileNeverReplacesEitherByAnyCase) {
   const std::string targets[] = {"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/oval.txt"};
   for (const auto& target : targets) {
     TempDir dir;
     dir.write("TRACKS/OVAL/OVAL.TXT", std::string("the event's text"));
     dir.write("TRACKS/OVAL/OVAL.bak", std::string("the driver's text"));
-    EXPECT_EQ(files::RenameOutcome::targetExists, files::renameToHostPath("tracks\\oval\\oval.bak", target)) << target;
+    EXPECT_EQ(files::RenameOutcome::targetExists,
+              files::renameHostFile(files::resolveDosPath("tracks\\oval\\oval.bak"), target))
+        << target;
     EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "OVAL.bak"}), namesIn(dir, "TRACKS/OVAL")) << target;
     EXPECT_EQ("the event's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
   }

@@ -85,8 +85,8 @@ const Bytes exampleTrailer = {0x01, 0x64, 0x00, 0x08, 'd', 'r', 'i', 'v', 'e', '
 // Runs both halves of the writer; the status of an early end, or nothing for a finished one.
 std::optional<int> writePackage(TestHost& t, SessionState& state) {
   try {
-    startResultsPackage(t.host, state);
-    finishResultsPackage(t.host, state);
+    startResultsPackage(t.host, state, FreshListings());
+    finishResultsPackage(t.host, state, FreshListings());
   } catch (const RunEnd& end) {
     return end.status;
   }
@@ -168,7 +168,7 @@ TEST(PackageWriter, NoCarsGiveTheEmptyTrailer) {
   state.header.carCount = 0;
   state.verifyFlag = 0;
   state.racedCars[0] = CarRecord{};
-  verifyCarFiles(state);
+  verifyCarFiles(state, FreshListings());
   EXPECT_EQ(std::nullopt, writePackage(t, state));
   Bytes head = {0x07, 0x67, 0x01, 0x00, 0x00, 0x61, 0x62, 0x63, 0x04, 0x4F, 0x56, 0x41, 0x4C};
   EXPECT_EQ(expectedPackage(head, {}, {1, 2, 3}, {0x00, 0x64, 0x00, 0x00, 0x00}), dir.read("abcr07g5.res"));
@@ -190,7 +190,7 @@ TEST(PackageWriter, CarZeroTextLongerThanFortyGoesInCutWithAMatchingLength) {
   Bytes text = patterned(60, 11);
   car0.insert(car0.end(), text.begin(), text.end());
   dir.write("CARS/car0.car", car0);
-  verifyCarFiles(state);
+  verifyCarFiles(state, FreshListings());
   TestHost t;
   EXPECT_EQ(std::nullopt, writePackage(t, state));
 

@@ -122,7 +122,7 @@ SessionState intakeBeforeThePatch(TestHost& t, const std::string& cfgName) {
   state.parameters.tracksDir = "TRACKS";
   state.parameters.cfgName = cfgName;
   state.eventConfigName = "cfg.dat";
-  openEventConfig(t.host, state);
+  openEventConfig(t.host, state, FreshListings());
   auto trackText = readTrackTextBlock(state);  // read past, as the installation would
   readMandatedValues(t.host, state);
   readRaceSettings(t.host, state);
@@ -156,7 +156,7 @@ TEST(RaceCfg, PatchOnDiskKeepsTheBackupAndTheLength) {
     TestHost t;
     SessionState state = intakeBeforeThePatch(t, c.cfgName);
 
-    patchRaceCfg(t.host, state);
+    patchRaceCfg(t.host, state, FreshListings());
     EXPECT_FALSE(state.eventConfigHandle);  // the patch ends the event intake
     EXPECT_EQ("race.bak", state.cfgBackupName.view());
     EXPECT_EQ(300u, state.raceCfgLength);

@@ -42,13 +42,13 @@ SessionState preparedRun(TestHost& t) {
   state.parameters.carsDir = "CARS";
   state.parameters.cfgName = "race.cfg";
   state.eventConfigName = "cfg.dat";
-  openEventConfig(t.host, state);
-  installTrackText(t.host, state);
+  openEventConfig(t.host, state, FreshListings());
+  installTrackText(t.host, state, FreshListings());
   readMandatedValues(t.host, state);
   readRaceSettings(t.host, state);
-  patchRaceCfg(t.host, state);
+  patchRaceCfg(t.host, state, FreshListings());
   for (std::size_t i = 0; i < 3; ++i) state.foundCars[i].carFileName = "car" + std::to_string(i) + ".car";
-  prepareCarFiles(state);
+  prepareCarFiles(t.host, state, FreshListings());
   return state;
 }
 

@@ -87,7 +87,7 @@ SessionState openedEvent(TestHost& t, const std::string& tracksDir) {
   state.parameters.tracksDir = tracksDir;
   state.parameters.cfgName = "race.cfg";
   state.eventConfigName = "cfg.dat";
-  openEventConfig(t.host, state);
+  openEventConfig(t.host, state, FreshListings());
   return state;
 }
 
@@ -157,7 +157,7 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
     TestHost t;
 
     SessionState state = openedEvent(t, c.tracksDir);
-    installTrackText(t.host, state);
+    installTrackText(t.host, state, FreshListings());
     EXPECT_EQ(200, state.laps);
     EXPECT_EQ(trackTextPathFor(c.tracksDir, "OVAL"), state.trackTextPath.view());
     EXPECT_EQ(c.during, filesIn(g.dir.path() + "/" + c.hostDir));

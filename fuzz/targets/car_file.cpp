@@ -10,6 +10,7 @@
 #include "results/car_check.h"
 #include "testing/fuzz_host.h"
 #include "testing/sample_game.h"
+#include "testing/test_host.h"
 
 namespace gridlog::fuzz::car_file {
 namespace {
@@ -42,7 +43,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const bool holdsValues = original.size() >= game::carFileMinimumLength;
   {
     ScratchDir::Inside inside(dir);
-    prepareCarFiles(state);
+    prepareCarFiles(fuzzHost.host, state, testing::FreshListings());
   }
   std::vector<std::uint8_t> prepared = readCar(dir);
   if (prepared.size() != original.size()) brokenPromise("the preparation changed the file's length", size);
@@ -59,7 +60,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
 
   {
     ScratchDir::Inside inside(dir);
-    verifyCarFiles(state);
+    verifyCarFiles(state, testing::FreshListings());
     if (holdsValues != (state.verifyFlag == 0)) brokenPromise("the check disagrees with the prepared file", size);
     if (state.racedCars[0].firstTextLength > state.racedCars[0].firstText.size()) {
       brokenPromise("the first text is longer than its field", size);

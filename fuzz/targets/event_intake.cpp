@@ -2,13 +2,8 @@
 // the reader, the track text, the race CFG patch, the field list and the car files, then the
 // restore. Whatever the file holds, the directory must afterwards be byte for byte as the
 // driver left it: every refusal comes before the first change, and every change is put back.
-#include "cars/car_files.h"
-#include "cars/field_list.h"
 #include "cars/restore.h"
-#include "event/event_check.h"
-#include "event/event_config.h"
-#include "event/race_cfg.h"
-#include "event/track_text.h"
+#include "driver/session_driver.h"
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
 #include "testing/fuzz_host.h"
@@ -27,16 +22,9 @@ const ScratchDir& gameDir() {
 
 void runIntake(Host& host, SessionState& state) {
   try {
-    checkEventIntake(host, state);
-    openEventConfig(host, state);
-    installTrackText(host, state);
-    readMandatedValues(host, state);
-    readRaceSettings(host, state);
-    patchRaceCfg(host, state);
-    readFieldList(host, state);
-    prepareCarFiles(state);
+    prepareEvent(host, state);
   } catch (const RunEnd&) {
-    // The early ends of the intake: the session driver puts back what was changed.
+    // The early ends of the intake: the session driver puts back what was changed, as here.
   }
   state.eventConfigHandle.reset();
   undoRun(host, state);

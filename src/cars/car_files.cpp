@@ -4,11 +4,57 @@
 #include <optional>
 #include <vector>
 
+#include "cars/field_list.h"
 #include "format/game.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
+#include "util/format_text.h"
 
 namespace gridlog {
+namespace {
+
+struct OpenCar {
+  std::size_t car;
+  files::File file;
+};
+
+// Two entries that are one file (a link or a hard link to another car) would have the first's
+// mandated values read as the second's own and written back by the restore: the driver's
+// setup lost for good. A car file that is the race CFG file or the track text (a CARS directory
+// that is the game's own directory, a link) would have its setup values written back into the
+// restored original. Files are compared as the host knows them (device and inode), not by
+// name: the open's own check gives each car's identity. Nothing is written yet, so the refusal
+// touches no car file.
+void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListings& kept, std::vector<OpenCar>& cars) {
+  std::vector<files::FileIdentity> replaced;
+  for (const auto& entry : state.changes.entries()) {
+    const auto* file = std::get_if<ReplacedFile>(&entry);
+    if (file == nullptr) continue;
+    for (const std::string* name : {&file->hostName, &file->backupHostName}) {
+      if (auto id = files::identityOf(*name)) replaced.push_back(*id);
+    }
+  }
+  std::string fault;
+  for (std::size_t k = 0; k < cars.size() && fault.empty(); ++k) {
+    auto id = cars[k].file.id();
+    if (!id) continue;
+    const std::string name = state.foundCars[cars[k].car].carFileName.str();
+    if (std::find(replaced.begin(), replaced.end(), *id) != replaced.end()) {
+      fault = formatText("the car file '%s' is a file the event replaces", name.c_str());
+    }
+    for (std::size_t earlier = 0; earlier < k && fault.empty(); ++earlier) {
+      if (cars[earlier].file.id() == id) {
+        fault = formatText("the car files '%s' and '%s' are one file",
+                           state.foundCars[cars[earlier].car].carFileName.c_str(), name.c_str());
+      }
+    }
+  }
+  if (fault.empty()) return;
+  cars.clear();
+  refuseFieldList(host, state, kept, fault);
+}
+
+}  // namespace
 
 bool writeSetupValues(files::File& file, const SetupValues& values) {
   if (!file.seek(game::carSetupValuesOffset)) return false;
@@ -16,21 +62,17 @@ bool writeSetupValues(files::File& file, const SetupValues& values) {
   return file.write(setupValuesBytes(values));
 }
 
-void prepareCarFiles(SessionState& state) {
+void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept) {
   // Every car of the field is read first and written after: the ledger then holds all of the
   // field's own values before the first car receives the mandated ones, and a file named twice
   // in the field (by a link) still gives its own values twice.
-  struct OpenCar {
-    std::size_t car;
-    files::File file;
-  };
   std::vector<OpenCar> cars;
   std::optional<std::size_t> first;
   for (int i = 0; i < state.usedCars(); ++i) {
     auto car = static_cast<std::size_t>(i);
     std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
     state.workPath = path;
-    auto file = files::File::openReadWrite(path);
+    auto file = files::File::openReadWrite(path, kept);
     if (!file) continue;
     auto length = file->length();
     if (!length || *length < game::carFileMinimumLength) continue;
@@ -44,13 +86,14 @@ void prepareCarFiles(SessionState& state) {
     state.foundCars[car].setupValues = setupValuesFrom(own);
     PreparedCar prepared;
     prepared.dosName = path;
-    prepared.hostName = files::resolveDosPath(path);
+    prepared.hostName = file->hostPath();
     std::copy(own.begin(), own.end(), prepared.ownValues.begin());
     std::size_t entry = state.changes.add(std::move(prepared));
     if (!first) first = entry;
     cars.push_back({car, std::move(*file)});
   }
   if (!first) return;
+  refuseCarsThatAreOneFile(host, state, kept, cars);
 
   const std::size_t count = cars.size();
   state.changes.aboutToChange(*first, count);

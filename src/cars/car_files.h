@@ -9,6 +9,7 @@
 
 #include "format/car_file.h"
 #include "platform/files.h"
+#include "platform/host.h"
 #include "session/session_state.h"
 
 namespace gridlog {
@@ -16,6 +17,6 @@ namespace gridlog {
 // Writes the eight values at offset 31 in one write, value 0 first.
 bool writeSetupValues(files::File& file, const SetupValues& values);
 
-void prepareCarFiles(SessionState& state);
+void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

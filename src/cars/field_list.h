@@ -8,6 +8,10 @@
 
 namespace gridlog {
 
-void readFieldList(Host& host, SessionState& state);
+void readFieldList(Host& host, SessionState& state, files::KeptListings& kept);
+
+// The field list cannot be used (`fault` says why): what the run changed is put back, and the
+// run ends before any car file is touched.
+[[noreturn]] void refuseFieldList(Host& host, SessionState& state, files::KeptListings& kept, const std::string& fault);
 
 }  // namespace gridlog

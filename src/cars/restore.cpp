@@ -15,7 +15,7 @@ constexpr const char* packageNotDeleted =
 // Undoes one entry; false when its file could not be put back (named on the screen).
 class Undo {
  public:
-  explicit Undo(Host& host) : host_(host) {}
+  Undo(Host& host, files::KeptListings& kept) : host_(host), kept_(kept) {}
 
   bool operator()(const CreatedPackage& package) {
     if (package.complete || !package.temporaryCreated || removed(package.temporaryHostName)) return true;
@@ -38,8 +38,8 @@ class Undo {
     // There was no original: the track had no text file. A backup that an earlier run left
     // behind comes back under the name, as the rename back does under DOS; only a file may.
     if (!file.originalExisted && file.backupWasThere &&
-        files::hostFileKind(file.backupHostName) == files::HostFileKind::regular &&
-        files::hostFileKind(file.hostName) == files::HostFileKind::missing) {
+        files::hostFileKind(file.backupHostName, kept_) == files::HostFileKind::regular &&
+        files::hostFileKind(file.hostName, kept_) == files::HostFileKind::missing) {
       return renameBack(file) && putBack;
     }
     return putBack;
@@ -52,7 +52,7 @@ class Undo {
     if (!car.writeBegun) return true;
     SetupValues own = setupValuesFrom(car.ownValues);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      auto file = files::File::openHostReadWrite(car.hostName);
+      auto file = files::File::openHostReadWrite(car.hostName, kept_);
       auto length = file ? file->length() : std::nullopt;
       // Values written into a file the game cut short would leave a file of neither kind.
       if (length && *length < game::carFileMinimumLength) {
@@ -71,15 +71,16 @@ class Undo {
   }
 
   // The file is gone: deleted now, or not there to begin with.
-  static bool removed(const std::string& hostName) {
-    return files::removeHostFile(hostName) || files::hostFileKind(hostName) == files::HostFileKind::missing;
+  bool removed(const std::string& hostName) {
+    return files::removeHostFile(hostName, kept_) ||
+           files::hostFileKind(hostName, kept_) == files::HostFileKind::missing;
   }
 
   // The backup is a regular file (or the link that the original was), there to be renamed
   // back: a directory or a link put in its place during the game never takes the name of the
   // driver's file.
   bool backupReady(const ReplacedFile& file) {
-    auto kind = files::hostFileKind(file.backupHostName);
+    auto kind = files::hostFileKind(file.backupHostName, kept_);
     if (kind == files::HostFileKind::regular) return true;
     if (kind == files::HostFileKind::link && file.originalIsLink && file.originalMoved) return true;
     return reported(file.dosName,
@@ -87,7 +88,7 @@ class Undo {
   }
 
   bool renameBack(const ReplacedFile& file) {
-    auto outcome = files::renameHostExact(file.backupHostName, file.hostName);
+    auto outcome = files::renameHostExact(file.backupHostName, file.hostName, kept_);
     if (outcome == files::RenameOutcome::renamed) return true;
     return reported(file.dosName, outcome == files::RenameOutcome::sourceMissing
                                       ? "its backup is missing"
@@ -95,12 +96,18 @@ class Undo {
   }
 
   Host& host_;
+  files::KeptListings& kept_;
 };
 
 }  // namespace
 
 int undoLedger(Host& host, ChangeLedger& ledger) {
-  Undo undo(host);
+  files::KeptListings kept;
+  return undoLedger(host, ledger, kept);
+}
+
+int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept) {
+  Undo undo(host, kept);
   int failures = 0;
   auto undoEntry = [&](const LedgerEntry& entry) {
     if (std::visit(undo, entry)) return;
@@ -119,8 +126,13 @@ int undoLedger(Host& host, ChangeLedger& ledger) {
 }
 
 void undoRun(Host& host, SessionState& state) {
+  files::KeptListings kept;
+  undoRun(host, state, kept);
+}
+
+void undoRun(Host& host, SessionState& state, files::KeptListings& kept) {
   state.packageHandle.reset();  // the unfinished package is closed before it is deleted
-  state.filesNotPutBack += undoLedger(host, state.changes);
+  state.filesNotPutBack += undoLedger(host, state.changes, kept);
 }
 
 }  // namespace gridlog

@@ -14,6 +14,7 @@
 // to be renamed back.
 #pragma once
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "session/session_state.h"
 
@@ -22,9 +23,12 @@ namespace gridlog {
 // The run's own undo: the package closed, then undoLedger over the run's ledger; the files
 // not put back are counted in filesNotPutBack.
 void undoRun(Host& host, SessionState& state);
+// The same within a phase of the tool's own work, through its kept listings.
+void undoRun(Host& host, SessionState& state, files::KeptListings& kept);
 // Undoes every entry of `ledger` in the restore's order and empties it; returns how many
 // entries could not be put back (each named on the screen and kept as not put back). Needs
 // nothing but the entries, so a ledger read back from disk is undone by the same code.
 int undoLedger(Host& host, ChangeLedger& ledger);
+int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept);
 
 }  // namespace gridlog

@@ -60,6 +60,23 @@ SessionState stateForArguments(const std::vector<std::string>& arguments) {
   return state;
 }
 
+void prepareEvent(Host& host, SessionState& state) {
+  // From the event intake to the prepared cars only the tool works in the game directory: a
+  // directory is listed once (a field of 40 cars named in capitals is not listed 40 times).
+  // The listings end before the briefing, which waits for the driver.
+  files::KeptListings kept;
+  checkEventIntake(host, state, kept);
+  refuseUnreplaceablePackage(host, state, kept);
+  openEventConfig(host, state, kept);
+  installTrackText(host, state, kept);
+  readMandatedValues(host, state);
+  readRaceSettings(host, state);
+  patchRaceCfg(host, state, kept);
+
+  readFieldList(host, state, kept);
+  prepareCarFiles(host, state, kept);
+}
+
 int runSession(Host& host, SessionState& state) {
   try {
     showBanner(host.console);
@@ -84,22 +101,7 @@ int runSession(Host& host, SessionState& state) {
     askDivision(host, state);
     askSession(host, state);
 
-    {
-      // From the event intake to the prepared cars only the tool works in the game directory,
-      // so a directory is listed once (a field of 40 cars named in capitals is not listed 40
-      // times). The listings go before the briefing: the game changes the directory.
-      files::ListingCache listings;
-      checkEventIntake(host, state);
-      refuseUnreplaceablePackage(host, state);
-      openEventConfig(host, state);
-      installTrackText(host, state);
-      readMandatedValues(host, state);
-      readRaceSettings(host, state);
-      patchRaceCfg(host, state);
-
-      readFieldList(host, state);
-      prepareCarFiles(state);
-    }
+    prepareEvent(host, state);
 
     showBriefing(host, state);
     makeResultsFileName(state);
@@ -107,12 +109,12 @@ int runSession(Host& host, SessionState& state) {
     launchGame(host, state);
 
     {
-      // After the game has ended, the directory is listed afresh, once, for the package, the
-      // car check and the restore.
-      files::ListingCache listings;
-      startResultsPackage(host, state);
-      verifyCarFiles(state);
-      finishResultsPackage(host, state);
+      // After the game has ended, the directory is listed afresh for the package, the car
+      // check and the restore.
+      files::KeptListings kept;
+      startResultsPackage(host, state, kept);
+      verifyCarFiles(state, kept);
+      finishResultsPackage(host, state, kept);
     }
   } catch (RunEnd& end) {
     finishEarlyEnd(host, state, end);

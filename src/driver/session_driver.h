@@ -16,6 +16,11 @@ namespace gridlog {
 // The Windows version word, or 0 under plain DOS; writes the version line itself.
 std::uint16_t detectWindows(Host& host);
 
+// The event's part of a run, from the check before any game file changes to the prepared cars:
+// the tool's own work, with nothing to wait for, so its directory listings are kept. An early
+// end unwinds as RunEnd, leaving the put-back to the caller (the ledger says what changed).
+void prepareEvent(Host& host, SessionState& state);
+
 // Runs one session. Returns the exit status of a completed run; every early end unwinds as
 // RunEnd, after the driver has put back what the run changed.
 int runSession(Host& host, SessionState& state);

@@ -16,15 +16,17 @@ constexpr const char* cannotKeep =
 }  // namespace
 
 std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosPath, const std::string& backupDosPath,
-                       const std::string& messageName) {
+                       const std::string& messageName, files::KeptListings& kept) {
   ReplacedFile file;
   file.dosName = messageName;
-  file.hostName = files::resolveDosPath(dosPath);
-  auto original = files::hostFileKind(file.hostName);
+  // The backup's name first: a directory that must be listed for it is then listed once for
+  // both names.
+  file.backupHostName = files::resolveDosPath(backupDosPath, kept);
+  file.hostName = files::resolveDosPath(dosPath, kept);
+  auto original = files::hostFileKind(file.hostName, kept);
   file.originalExisted = original != files::HostFileKind::missing;
   file.originalIsLink = original == files::HostFileKind::link;
-  file.backupHostName = files::resolveDosPath(backupDosPath);
-  auto backup = files::hostFileKind(file.backupHostName);
+  auto backup = files::hostFileKind(file.backupHostName, kept);
   file.backupWasThere = backup != files::HostFileKind::missing;
   file.copyTemporaryHostName = temporaryHostNameFor(file.hostName);
   // Only a file (or a link) is kept as a game file's backup: the restore brings back nothing
@@ -42,14 +44,14 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   if (file.backupWasThere) return entry;  // the original stays until the copy replaces it
 
   ledger.aboutToChange(entry);
-  auto outcome = files::renameHostExact(file.hostName, file.backupHostName);
-  auto& kept = ledger.at<ReplacedFile>(entry);
+  auto outcome = files::renameHostExact(file.hostName, file.backupHostName, kept);
+  auto& replaced = ledger.at<ReplacedFile>(entry);
   switch (outcome) {
     case files::RenameOutcome::renamed:
-      kept.originalMoved = true;
+      replaced.originalMoved = true;
       break;
     case files::RenameOutcome::sourceMissing:
-      kept.originalExisted = false;
+      replaced.originalExisted = false;
       break;
     case files::RenameOutcome::targetExists:
     case files::RenameOutcome::failed:
@@ -60,10 +62,11 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   return entry;
 }
 
-bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::uint8_t> bytes) {
+bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::uint8_t> bytes,
+                 files::KeptListings& kept) {
   ledger.aboutToChange(entry);
   std::string temporary = ledger.at<ReplacedFile>(entry).copyTemporaryHostName;
-  auto copy = files::File::createNewHost(temporary);
+  auto copy = files::File::createNewHost(temporary, kept);
   if (!copy) return false;
   ledger.at<ReplacedFile>(entry).temporaryCreated = true;
   bool written = copy->write(bytes);
@@ -74,9 +77,9 @@ bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::u
   auto& file = ledger.at<ReplacedFile>(entry);
   bool inPlace = false;
   if (file.originalExisted && !file.originalMoved) {
-    inPlace = files::replaceHostFile(temporary, file.hostName);
+    inPlace = files::replaceHostFile(temporary, file.hostName, kept);
   } else {
-    inPlace = files::renameHostExact(temporary, file.hostName) == files::RenameOutcome::renamed;
+    inPlace = files::renameHostExact(temporary, file.hostName, kept) == files::RenameOutcome::renamed;
   }
   if (!inPlace) return false;
   file.temporaryCreated = false;

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "session/session_state.h"
 
@@ -26,9 +27,10 @@ namespace gridlog {
 // entry. `messageName` is the name the restore's messages give the file. Abandons the run,
 // with a message, when the file cannot be kept.
 std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosPath, const std::string& backupDosPath,
-                       const std::string& messageName);
+                       const std::string& messageName, files::KeptListings& kept);
 // Writes the event's copy and gives it the file's name; false when that fails (the undo then
 // deletes what was written, and the caller says so and ends the run).
-bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::uint8_t> bytes);
+bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::uint8_t> bytes,
+                 files::KeptListings& kept);
 
 }  // namespace gridlog

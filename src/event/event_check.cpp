@@ -24,10 +24,10 @@ bool containsFolded(std::string_view text, std::string_view marker) {
 
 }  // namespace
 
-void checkEventIntake(Host& host, SessionState& state) {
+void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept) {
   const std::string name = state.eventConfigName.str();
   const char* n = name.c_str();
-  auto file = files::File::openReadOnly(name);
+  auto file = files::File::openReadOnly(name, kept);
   auto length = file ? file->length() : std::nullopt;
   if (!length) refuse(host, formatText("\nThe event config file '%s' cannot be opened.\n", n));
 
@@ -89,7 +89,7 @@ void checkEventIntake(Host& host, SessionState& state) {
   }
 
   std::string trackDir = files::joinDosPath(state.parameters.tracksDir.view(), trackName);
-  if (!files::isDirectory(trackDir)) {
+  if (!files::isDirectory(trackDir, kept)) {
     refuse(host,
            formatText("\nThe track directory '%s' does not exist.\nThe event's track text could not be installed.\n",
                       trackDir.c_str()));
@@ -100,9 +100,9 @@ void checkEventIntake(Host& host, SessionState& state) {
     refuse(host, formatText("\nThe race CFG file name '%s' has no '.cfg' in it.\n", cfg.c_str()));
   }
   // The patch writes into the file: a read-only one is refused before anything changes.
-  auto cfgFile = files::File::openReadWrite(cfg);
+  auto cfgFile = files::File::openReadWrite(cfg, kept);
   auto cfgLength = cfgFile ? cfgFile->length() : std::nullopt;
-  if (!cfgLength && files::File::openReadOnly(cfg)) {
+  if (!cfgLength && files::File::openReadOnly(cfg, kept)) {
     refuse(host,
            formatText("\nThe race CFG file '%s' is read-only:\nthe event's race settings cannot be written into it.\n",
                       cfg.c_str()));

@@ -13,6 +13,6 @@ namespace gridlog {
 
 // Returns when the intake can complete; otherwise writes one message naming the file and the
 // fault and ends the run with status 1.
-void checkEventIntake(Host& host, SessionState& state);
+void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

@@ -24,8 +24,8 @@ void abandonUnreadableEventConfig(Host& host, const SessionState& state) {
   throw RunEnd::abandonedRun();
 }
 
-void openEventConfig(Host& host, SessionState& state) {
-  state.eventConfigHandle = files::File::openReadOnly(state.eventConfigName.view());
+void openEventConfig(Host& host, SessionState& state, files::KeptListings& kept) {
+  state.eventConfigHandle = files::File::openReadOnly(state.eventConfigName.view(), kept);
   if (!state.eventConfigHandle) {
     host.console.write(formatText(cannotOpen, state.eventConfigName.c_str()));
     throw RunEnd::finishedWith(1);

@@ -14,7 +14,7 @@
 
 namespace gridlog {
 
-void openEventConfig(Host& host, SessionState& state);
+void openEventConfig(Host& host, SessionState& state, files::KeptListings& kept);
 // The plain track text in a block of textLength bytes, or nothing when the file ends early.
 std::unique_ptr<HeapBlock> readTrackTextBlock(SessionState& state);
 void readMandatedValues(Host& host, SessionState& state);

@@ -16,9 +16,9 @@ constexpr const char* cannotWrite =
 
 }  // namespace
 
-void patchRaceCfg(Host& host, SessionState& state) {
+void patchRaceCfg(Host& host, SessionState& state, files::KeptListings& kept) {
   std::string cfgName = state.parameters.cfgName.str();
-  auto file = files::File::openReadWrite(cfgName);
+  auto file = files::File::openReadWrite(cfgName, kept);
   auto length = file ? file->length() : std::nullopt;
   if (!length) {
     host.console.write(formatText(cannotRead, cfgName.c_str()));
@@ -34,12 +34,12 @@ void patchRaceCfg(Host& host, SessionState& state) {
   }
 
   state.cfgBackupName = raceCfgBackupFor(cfgName);
-  std::size_t entry = keepBackup(host, state.changes, cfgName, state.cfgBackupName.str(), cfgName);
+  std::size_t entry = keepBackup(host, state.changes, cfgName, state.cfgBackupName.str(), cfgName, kept);
 
   state.workPath = fieldListBaseName(state.raceSettings.fieldListName());
   patchRaceCfgBytes(block.span(), state.raceSettings);
 
-  if (!installCopy(state.changes, entry, block.span())) {
+  if (!installCopy(state.changes, entry, block.span(), kept)) {
     host.console.write(formatText(cannotWrite, cfgName.c_str()));
     throw RunEnd::abandonedRun();
   }

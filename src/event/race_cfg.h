@@ -9,6 +9,6 @@
 
 namespace gridlog {
 
-void patchRaceCfg(Host& host, SessionState& state);
+void patchRaceCfg(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

@@ -38,19 +38,19 @@ std::int16_t findLaps(ByteSpan text) {
   return low16(textToLong32(chars.substr(start)));
 }
 
-void installTrackText(Host& host, SessionState& state) {
+void installTrackText(Host& host, SessionState& state, files::KeptListings& kept) {
   std::string path = trackTextPathFor(state.parameters.tracksDir.view(), state.header.trackName.view());
   state.trackTextPath = path;
   std::string backup = trackTextBackupFor(path);
   state.workPath = backup;
   // The restore speaks of the file by the lower-cased name it builds under DOS, where case does
   // not matter (the briefing upper-cases the track name in between).
-  std::size_t entry = keepBackup(host, state.changes, path, backup, lowerAscii(path));
+  std::size_t entry = keepBackup(host, state.changes, path, backup, lowerAscii(path), kept);
 
   auto block = readTrackTextBlock(state);
   if (!block) abandonUnreadableEventConfig(host, state);
   state.laps = findLaps(block->span());
-  if (!installCopy(state.changes, entry, block->span())) {
+  if (!installCopy(state.changes, entry, block->span(), kept)) {
     host.console.write(formatText(cannotWrite, path.c_str()));
     throw RunEnd::abandonedRun();
   }

@@ -21,6 +21,6 @@ std::string trackTextBackupFor(std::string_view trackTextPath);
 // bytes; low 16 bits.
 std::int16_t findLaps(ByteSpan text);
 
-void installTrackText(Host& host, SessionState& state);
+void installTrackText(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

@@ -1,14 +1,27 @@
 // DOS names on a case-sensitive POSIX file system: each component of a name looked up in its
 // directory (an exact match first, then the first entry in byte order under ASCII case
-// folding), and the listings kept while a ListingCache lives.
+// folding), and the listings that a phase of the tool's own work keeps (KeptListings).
+//
+// The cost of a lookup is counted in system calls: a session looks up a field of 40 cars three
+// times, and a game copied from DOS often has every name in capitals. So a name that exists as
+// given is found by one stat (an exact match wins at every level), a directory is listed with
+// getdents64 into a small buffer, and a kept listing is indexed by folded name and answers
+// every later lookup in its directory without a call.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -19,229 +32,405 @@
 namespace gridlog::files {
 namespace detail {
 
-bool hostExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+namespace {
 
-bool foldedEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (toLowerAscii(a[i]) != toLowerAscii(b[i])) return false;
+// One name of a directory, with its name folded to lower case for the index.
+struct Entry {
+  std::string folded;
+  std::string name;
+  Resolved::Kind kind = Resolved::Kind::unknown;
+  bool operator<(const Entry& other) const { return std::tie(folded, name) < std::tie(other.folded, other.name); }
+};
+
+Resolved::Kind kindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return Resolved::Kind::regular;
+    case DT_DIR:
+      return Resolved::Kind::directory;
+    case DT_UNKNOWN:
+      return Resolved::Kind::unknown;
+    default:
+      return Resolved::Kind::other;
   }
-  return true;
 }
 
-// The listings kept while a ListingCache lives. A directory can be spelled in more than one
-// way ("CARS", "./CARS", an absolute path), so a listing belongs to the directory itself (its
-// device and inode), and each spelling that was listed points to it.
-struct DirectoryId {
+// The entries of an open directory, "." and ".." aside, sorted for the index; nothing when it
+// cannot be read. A DOS game's directories hold a few dozen names: 4 KiB takes them in one or
+// two calls (glibc's opendir would take 32 KiB for any directory).
+std::optional<std::vector<Entry>> readEntries(int directoryFd) {
+  alignas(dirent64) std::array<char, 4096> buffer{};
+  constexpr std::size_t nameAt = offsetof(dirent64, d_name);
+  std::vector<Entry> entries;
+  for (;;) {
+    ssize_t got = ::getdents64(directoryFd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    const auto end = static_cast<std::size_t>(got);
+    std::size_t at = 0;
+    while (at + nameAt <= end) {
+      dirent64 head{};
+      std::memcpy(&head, &buffer.at(at), nameAt);
+      if (head.d_reclen <= nameAt || at + head.d_reclen > end) return std::nullopt;
+      std::string_view record(&buffer.at(at + nameAt), head.d_reclen - nameAt);
+      std::string_view name = record.substr(0, record.find('\0'));
+      if (name != "." && name != "..") entries.push_back({lowerAscii(name), std::string(name), kindOf(head.d_type)});
+      at += head.d_reclen;
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The entry that stands for `component`: an exact match, else the first folded match in byte
+// order (entries with one folded name are sorted by name).
+const Entry* findEntry(const std::vector<Entry>& entries, std::string_view component) {
+  Entry key{lowerAscii(component), std::string(), Resolved::Kind::unknown};
+  auto first = std::lower_bound(entries.begin(), entries.end(), key);
+  const Entry* best = nullptr;
+  for (auto it = first; it != entries.end() && it->folded == key.folded; ++it) {
+    if (it->name == component) return &*it;
+    if (best == nullptr) best = &*it;
+  }
+  return best;
+}
+
+std::string joinHostPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// The spelling of a directory as a key: the host path, "." for the current directory.
+std::string directorySpelling(const std::string& path) { return path.empty() ? std::string(".") : path; }
+
+std::pair<std::string, std::string> splitHostPath(const std::string& hostPath) {
+  auto slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return {".", hostPath};
+  return {slash == 0 ? std::string("/") : hostPath.substr(0, slash), hostPath.substr(slash + 1)};
+}
+
+}  // namespace
+
+// A kept directory: open, so that the operations work relative to it, and listed once.
+struct KeptDirectory {
+  int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
-  bool operator<(const DirectoryId& other) const {
-    return std::tie(device, inode) < std::tie(other.device, other.inode);
+  std::vector<Entry> entries;
+
+  KeptDirectory() = default;
+  KeptDirectory(const KeptDirectory&) = delete;
+  KeptDirectory& operator=(const KeptDirectory&) = delete;
+  ~KeptDirectory() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  const Entry* exactEntry(std::string_view name) const {
+    const Entry* hit = findEntry(entries, name);
+    return hit != nullptr && hit->name == name ? hit : nullptr;
+  }
+  void add(const std::string& name) {
+    if (exactEntry(name) != nullptr) return;
+    // Whatever it is (a file created, a link moved), the operations that care ask the host.
+    Entry entry{lowerAscii(name), name, Resolved::Kind::unknown};
+    entries.insert(std::upper_bound(entries.begin(), entries.end(), entry), std::move(entry));
+  }
+  void remove(const std::string& name) {
+    const Entry* hit = exactEntry(name);
+    if (hit != nullptr) entries.erase(entries.begin() + (hit - entries.data()));
   }
 };
-struct KeptListings {
-  int scopes = 0;
-  std::map<std::string, DirectoryId> bySpelling;
-  std::map<DirectoryId, std::vector<std::string>> byDirectory;
-};
-KeptListings kept;
 
-void forgetListings() {
-  kept.bySpelling.clear();
-  kept.byDirectory.clear();
-}
+// The kept listings. A directory can be spelled in more than one way ("CARS", "TRACKS/../CARS",
+// a link to it), so a listing belongs to the directory itself (its device and inode), and each
+// spelling that was listed points to it.
+struct KeptDirectories {
+  std::vector<std::unique_ptr<KeptDirectory>> directories;
+  std::map<std::string, KeptDirectory*, std::less<>> bySpelling;
+  // What the open's own check saw of each file opened while the listings are kept.
+  std::map<std::string, std::shared_ptr<FileFacts>, std::less<>> facts;
+  std::set<std::string, std::less<>> notKept;
 
-// The tool itself added or removed the last component of `hostPath`: the kept listing of its
-// directory follows, so that the next lookup there need not list it again. Anything unclear
-// (the directory cannot be told, a directory was renamed) and every listing is forgotten.
-void keptListingChanged(const std::string& hostPath, bool added) {
-  if (kept.byDirectory.empty()) return;
-  auto slash = hostPath.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-  std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-  struct stat st {};
-  if (name.empty() || name == "." || name == ".." || ::stat(parent.c_str(), &st) != 0) {
-    forgetListings();
-    return;
+  KeptDirectory* find(std::string_view spelling) const {
+    auto at = bySpelling.find(spelling);
+    return at == bySpelling.end() ? nullptr : at->second;
   }
-  auto at = kept.byDirectory.find(DirectoryId{st.st_dev, st.st_ino});
-  if (at == kept.byDirectory.end()) return;
-  auto& names = at->second;
-  auto hit = std::find(names.begin(), names.end(), name);
-  if (added && hit == names.end()) names.push_back(name);
-  if (!added && hit != names.end()) names.erase(hit);
-}
 
-// The entries of a directory, "." and ".." aside; nothing when it cannot be listed.
-std::optional<std::vector<std::string>> listDirectory(const std::string& dir, DirectoryId* id = nullptr) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  if (id != nullptr) {
+  // Lists the directory and keeps it; nothing when it cannot be listed.
+  KeptDirectory* listAndKeep(const std::string& spelling) {
+    int fd = ::open(spelling.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    notKept.clear();
+    auto directory = std::make_unique<KeptDirectory>();
+    directory->fd = fd;
     struct stat st {};
-    if (::fstat(::dirfd(d), &st) != 0) {
-      ::closedir(d);
-      return std::nullopt;
-    }
-    *id = DirectoryId{st.st_dev, st.st_ino};
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view name(e->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(d);
-  return names;
-}
-
-std::optional<std::string> firstFolded(const std::vector<std::string>& names, const std::string& component) {
-  const std::string* best = nullptr;
-  for (const auto& name : names) {
-    if (foldedEqual(name, component) && (best == nullptr || name < *best)) best = &name;
-  }
-  if (best == nullptr) return std::nullopt;
-  return *best;
-}
-
-// The entry of `directory` that stands for `component`, or nothing.
-std::optional<std::string> findEntry(const std::string& directory, const std::string& component) {
-  std::string dir = directory.empty() ? std::string(".") : directory;
-  std::string exact = directory;
-  if (!exact.empty() && exact.back() != '/') exact.push_back('/');
-  exact.append(component);
-  if (kept.scopes > 0) {
-    auto spelled = kept.bySpelling.find(dir);
-    if (spelled != kept.bySpelling.end()) {
-      // A kept listing answers the exact match too.
-      const auto& names = kept.byDirectory.at(spelled->second);
-      if (std::find(names.begin(), names.end(), component) != names.end()) return component;
-      return firstFolded(names, component);
-    }
-  }
-  if (hostExists(exact)) return component;
-  if (kept.scopes > 0) {
-    DirectoryId id;
-    auto names = listDirectory(dir, &id);
-    if (!names) return std::nullopt;
-    kept.bySpelling[dir] = id;
-    auto& listing = kept.byDirectory[id] = std::move(*names);
-    return firstFolded(listing, component);
-  }
-  auto names = listDirectory(dir);
-  if (!names) return std::nullopt;
-  return firstFolded(*names, component);
-}
-
-// The host path that the lookup yields when every component matches exactly: the components
-// joined by "/", empty ones dropped; and how many there are.
-std::string pathAsGiven(std::string_view dosName, int& components) {
-  const bool absolute = !dosName.empty() && dosName[0] == '/';
-  std::string path = absolute ? "/" : "";
-  components = 0;
-  std::size_t i = absolute ? 1 : 0;
-  while (i <= dosName.size()) {
-    std::size_t end = dosName.find_first_of("\\/", i);
-    if (end == std::string_view::npos) end = dosName.size();
-    std::string_view component = dosName.substr(i, end - i);
-    i = end + 1;
-    if (component.empty()) continue;
-    if (!path.empty() && path.back() != '/') path.push_back('/');
-    path.append(component);
-    ++components;
-  }
-  return path;
-}
-
-}  // namespace detail
-
-namespace detail {
-
-// The lookup; `givenMissing` when the caller has just found that the name as given does not
-// exist.
-std::string resolveLooking(std::string_view dosName, bool givenMissing) {
-  // A name that exists as given matched exactly in every directory on its way, and an exact
-  // match wins at each level: one stat instead of one per component. A game directory's own
-  // names are mostly given exactly (CARS\car01.car), and a session looks up a field of 40 cars
-  // three times.
-  if (!givenMissing) {
-    int components = 0;
-    std::string given = pathAsGiven(dosName, components);
-    if (components > 1 && hostExists(given)) return given;
-  }
-
-  const bool absolute = !dosName.empty() && dosName[0] == '/';
-  std::string path = absolute ? "/" : "";
-  bool matching = true;
-  std::size_t i = absolute ? 1 : 0;
-  while (i <= dosName.size()) {
-    std::size_t end = dosName.find_first_of("\\/", i);
-    if (end == std::string_view::npos) end = dosName.size();
-    std::string component(dosName.substr(i, end - i));
-    i = end + 1;
-    if (component.empty()) continue;
-    if (matching && component != "." && component != "..") {
-      if (auto hit = findEntry(path, component)) {
-        component = *hit;
-      } else {
-        matching = false;
+    if (::fstat(fd, &st) != 0) return nullptr;
+    for (const auto& kept : directories) {
+      if (kept->device == st.st_dev && kept->inode == st.st_ino) {
+        bySpelling[spelling] = kept.get();
+        return kept.get();
       }
     }
-    if (!path.empty() && path.back() != '/') path.push_back('/');
-    path.append(component);
+    auto entries = readEntries(fd);
+    if (!entries) return nullptr;
+    directory->device = st.st_dev;
+    directory->inode = st.st_ino;
+    directory->entries = std::move(*entries);
+    directories.push_back(std::move(directory));
+    bySpelling[spelling] = directories.back().get();
+    return directories.back().get();
   }
-  return path;
-}
 
-}  // namespace detail
+  // The kept directory that `spelling` names, also under another spelling of it. A spelling
+  // that names no kept directory is remembered as such (until the next listing).
+  KeptDirectory* findAnySpelling(const std::string& spelling) {
+    if (KeptDirectory* kept = find(spelling)) return kept;
+    if (directories.empty() || notKept.count(spelling) != 0) return nullptr;
+    struct stat st {};
+    if (::stat(spelling.c_str(), &st) != 0) return nullptr;
+    for (const auto& kept : directories) {
+      if (kept->device == st.st_dev && kept->inode == st.st_ino) return kept.get();
+    }
+    notKept.insert(spelling);
+    return nullptr;
+  }
 
-std::string resolveDosPath(std::string_view dosName) { return detail::resolveLooking(dosName, false); }
+  void forget() {
+    bySpelling.clear();
+    directories.clear();
+    facts.clear();
+    notKept.clear();
+  }
+};
 
-ListingCache::ListingCache() { ++detail::kept.scopes; }
-
-ListingCache::~ListingCache() {
-  if (--detail::kept.scopes == 0) detail::forgetListings();
-}
-
-namespace detail {
-
-// The lookup answered from kept listings alone, when every directory on the way is kept and
-// every component is found there; otherwise nothing, and the host must be asked.
-std::optional<std::string> resolveFromKeptListings(std::string_view dosName) {
-  if (kept.byDirectory.empty()) return std::nullopt;
-  const bool absolute = !dosName.empty() && dosName[0] == '/';
-  std::string path = absolute ? "/" : "";
-  std::size_t i = absolute ? 1 : 0;
+DosName splitDosName(std::string_view dosName) {
+  DosName name;
+  name.absolute = !dosName.empty() && dosName[0] == '/';
+  std::size_t i = 0;
   while (i <= dosName.size()) {
     std::size_t end = dosName.find_first_of("\\/", i);
     if (end == std::string_view::npos) end = dosName.size();
-    std::string component(dosName.substr(i, end - i));
+    if (end > i) name.components.push_back(dosName.substr(i, end - i));
     i = end + 1;
-    if (component.empty()) continue;
-    if (component == "." || component == "..") return std::nullopt;
-    auto spelled = kept.bySpelling.find(path.empty() ? std::string(".") : path);
-    if (spelled == kept.bySpelling.end()) return std::nullopt;
-    const auto& names = kept.byDirectory.at(spelled->second);
-    auto hit = std::find(names.begin(), names.end(), component) != names.end() ? std::optional(component)
-                                                                               : firstFolded(names, component);
-    if (!hit) return std::nullopt;
-    if (!path.empty() && path.back() != '/') path.push_back('/');
-    path.append(*hit);
   }
+  return name;
+}
+
+namespace {
+
+// The host path of the components [0, count) as given.
+std::string pathAsGiven(const DosName& name, std::size_t count) {
+  std::string path = name.absolute ? "/" : "";
+  for (std::size_t k = 0; k < count; ++k) path = joinHostPath(path, name.components[k]);
   return path;
 }
 
-// Opens an existing file: from kept listings when they know the whole name, else the name as
-// given first (an exact match is what the lookup would pick), the lookup only when that fails.
-int openExisting(std::string_view dosName, int flags) {
-  if (auto known = resolveFromKeptListings(dosName)) return ::open(known->c_str(), flags);
-  int components = 0;
-  int fd = ::open(pathAsGiven(dosName, components).c_str(), flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  return ::open(resolveLooking(dosName, true).c_str(), flags);
+bool isDotComponent(std::string_view component) { return component == "." || component == ".."; }
+
+// A kept listing of the directory as given answers at once: a kept spelling is a host path
+// that exists, and an exact match wins at every level on its way.
+std::optional<Resolved> fromKeptDirectory(const DosName& name, KeptDirectories* kept) {
+  const std::size_t count = name.components.size();
+  if (kept == nullptr || count == 0 || isDotComponent(name.components.back())) return std::nullopt;
+  const std::string parentPath = pathAsGiven(name, count - 1);
+  KeptDirectory* directory = kept->find(directorySpelling(parentPath));
+  if (directory == nullptr) return std::nullopt;
+  std::string_view leaf = name.components.back();
+  const Entry* hit = findEntry(directory->entries, leaf);
+  Resolved result;
+  result.leaf = hit != nullptr ? hit->name : std::string(leaf);
+  result.path = joinHostPath(parentPath, result.leaf);
+  result.known = hit != nullptr ? Resolved::Known::exists : Resolved::Known::missing;
+  result.kind = hit != nullptr ? hit->kind : Resolved::Kind::unknown;
+  result.at = directory->fd;
+  return result;
+}
+
+// The lookup. `givenMissing`: the caller has just found that the name as given does not exist.
+Resolved resolve(std::string_view dosName, KeptDirectories* kept, bool givenMissing) {
+  const DosName name = splitDosName(dosName);
+  const std::size_t count = name.components.size();
+  if (auto known = fromKeptDirectory(name, kept)) return *known;
+  Resolved result;
+  if (count == 0) {
+    result.path = name.absolute ? "/" : "";
+    result.leaf = result.path;
+    return result;
+  }
+
+  // A name that exists as given matched exactly in every directory on its way: one stat.
+  if (!givenMissing) {
+    std::string given = pathAsGiven(name, count);
+    struct stat st {};
+    if (::stat(given.c_str(), &st) == 0) {
+      result.path = given;
+      result.leaf = given;
+      result.known = Resolved::Known::exists;
+      result.kind = S_ISDIR(st.st_mode) ? Resolved::Kind::directory : Resolved::Kind::unknown;
+      return result;
+    }
+  }
+
+  // Mostly only the last component is new: the directory as given is listed at once, not
+  // found component by component.
+  if (kept != nullptr && count > 1 && !isDotComponent(name.components.back())) {
+    if (kept->listAndKeep(directorySpelling(pathAsGiven(name, count - 1))) != nullptr) {
+      return *fromKeptDirectory(name, kept);
+    }
+  }
+
+  std::string path = name.absolute ? "/" : "";
+  bool matching = true;
+  bool exactSoFar = true;
+  bool missingOnTheWay = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::string component(name.components[k]);
+    const bool last = k + 1 == count;
+    if (matching && !isDotComponent(component)) {
+      const std::string directoryPath = directorySpelling(path);
+      std::optional<Entry> hit;
+      bool answered = false;
+      KeptDirectory* directory = kept != nullptr ? kept->find(directoryPath) : nullptr;
+      if (directory == nullptr) {
+        // The last component of a name missing as given, behind directories that all matched
+        // exactly, is missing as given too: no stat for it.
+        struct stat st {};
+        if (!(last && exactSoFar) && ::stat(joinHostPath(path, component).c_str(), &st) == 0) {
+          answered = true;
+          hit = Entry{std::string(), component,
+                      S_ISDIR(st.st_mode) ? Resolved::Kind::directory : Resolved::Kind::unknown};
+        } else if (kept != nullptr) {
+          directory = kept->listAndKeep(directoryPath);
+        } else {
+          int fd = ::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          auto listing = fd >= 0 ? readEntries(fd) : std::nullopt;
+          if (fd >= 0) ::close(fd);
+          if (listing) {
+            answered = true;
+            if (const Entry* entry = findEntry(*listing, component)) hit = *entry;
+          }
+        }
+      }
+      if (directory != nullptr) {
+        answered = true;
+        if (const Entry* entry = findEntry(directory->entries, component)) hit = *entry;
+        if (last) result.at = directory->fd;
+      }
+      if (hit) {
+        if (hit->name != component) exactSoFar = false;
+        component = hit->name;
+        if (last) {
+          result.known = Resolved::Known::exists;
+          result.kind = hit->kind;
+        }
+      } else {
+        matching = false;
+        if (answered) missingOnTheWay = true;
+      }
+      if (last) result.leaf = component;
+    }
+    path = joinHostPath(path, component);
+  }
+  if (missingOnTheWay) result.known = Resolved::Known::missing;
+  if (result.at == AT_FDCWD) result.leaf = path;
+  result.path = path;
+  return result;
+}
+
+}  // namespace
+
+Resolved lookUp(std::string_view dosName, KeptListings* kept) {
+  return resolve(dosName, kept != nullptr ? &kept->directories() : nullptr, false);
+}
+
+Resolved lookUpHost(const std::string& hostPath, KeptListings* kept) {
+  Resolved result;
+  result.path = hostPath;
+  result.leaf = hostPath;
+  if (kept == nullptr) return result;
+  auto [parent, leaf] = splitHostPath(hostPath);
+  if (leaf.empty() || isDotComponent(leaf)) return result;
+  // An exact name needs no listing: only one that is kept already answers.
+  KeptDirectory* directory = kept->directories().find(parent);
+  if (directory == nullptr) return result;
+  const Entry* hit = directory->exactEntry(leaf);
+  result.known = hit != nullptr ? Resolved::Known::exists : Resolved::Known::missing;
+  result.kind = hit != nullptr ? hit->kind : Resolved::Kind::unknown;
+  result.at = directory->fd;
+  result.leaf = leaf;
+  return result;
+}
+
+int openExisting(std::string_view dosName, int flags, KeptListings* keptListings, std::string& hostPath) {
+  KeptDirectories* kept = keptListings != nullptr ? &keptListings->directories() : nullptr;
+  const DosName name = splitDosName(dosName);
+  std::optional<Resolved> found = fromKeptDirectory(name, kept);
+  if (!found) {
+    // The name as given first: an exact match is what the lookup would pick.
+    hostPath = pathAsGiven(name, name.components.size());
+    int fd = ::open(hostPath.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    found = resolve(dosName, kept, true);
+  }
+  hostPath = found->path;
+  if (found->known == Resolved::Known::missing) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::openat(found->at, found->leaf.c_str(), flags);
+}
+
+std::shared_ptr<FileFacts> keptFacts(KeptListings* kept, const std::string& hostPath) {
+  if (kept == nullptr) return nullptr;
+  const auto& facts = kept->directories().facts;
+  auto at = facts.find(hostPath);
+  return at == facts.end() ? nullptr : at->second;
+}
+
+std::shared_ptr<FileFacts> keepFacts(KeptListings* kept, const std::string& hostPath, const FileFacts& facts) {
+  if (kept == nullptr) return nullptr;
+  auto kept_facts = std::make_shared<FileFacts>(facts);
+  kept->directories().facts[hostPath] = kept_facts;
+  return kept_facts;
+}
+
+void keptListingChanged(KeptListings* keptListings, const std::string& hostPath, bool added, bool directory) {
+  if (keptListings == nullptr) return;
+  KeptDirectories& kept = keptListings->directories();
+  kept.facts.erase(hostPath);
+  if (kept.directories.empty()) return;
+  auto [parent, name] = splitHostPath(hostPath);
+  if (directory || name.empty() || isDotComponent(name)) {
+    kept.forget();
+    return;
+  }
+  // Something whose type the caller could not tell moved under a kept directory's spelling.
+  const std::string below = hostPath + "/";
+  for (const auto& [spelling, listed] : kept.bySpelling) {
+    if (spelling.compare(0, below.size(), below) == 0) {
+      kept.forget();
+      return;
+    }
+  }
+  KeptDirectory* listing = kept.findAnySpelling(parent);
+  if (listing == nullptr) return;
+  if (added) {
+    listing->add(name);
+  } else {
+    listing->remove(name);
+  }
 }
 
 }  // namespace detail
+
+KeptListings::KeptListings() : kept_(std::make_unique<detail::KeptDirectories>()) {}
+KeptListings::~KeptListings() = default;
+void KeptListings::forget() { kept_->forget(); }
+
+std::string resolveDosPath(std::string_view dosName) { return detail::lookUp(dosName, nullptr).path; }
+std::string resolveDosPath(std::string_view dosName, KeptListings& kept) { return detail::lookUp(dosName, &kept).path; }
 
 }  // namespace gridlog::files

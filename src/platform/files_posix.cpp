@@ -13,233 +13,333 @@
 
 namespace gridlog::files {
 
-using detail::forgetListings;
-using detail::hostExists;
 using detail::keptListingChanged;
-using detail::openExisting;
+using detail::lookUp;
+using detail::lookUpHost;
+using detail::Resolved;
 
 namespace {
+
 // The DOS read-only attribute: no write permission bit at all, whoever asks (root included).
 bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
 
-// Every file the tool opens must be a regular file. It is opened without blocking, since the
-// open of a FIFO (a cfg.dat or lapbook.ini made with mkfifo) would wait for a writer for ever;
-// once it is known to be a regular file, its reads and writes block as usual.
-bool blocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-}  // namespace
-
-bool exists(std::string_view dosName) {
-  if (fault_injection::failHere()) return false;
-  return hostExists(resolveDosPath(dosName));
-}
-
-bool isDirectory(std::string_view dosName) {
-  if (fault_injection::failHere()) return false;
-  struct stat st {};
-  return ::stat(resolveDosPath(dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isRegularFile(std::string_view dosName) {
-  if (fault_injection::failHere()) return false;
-  struct stat st {};
-  return ::lstat(resolveDosPath(dosName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::optional<FileIdentity> identityOf(const std::string& hostPath) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+FileIdentity idOf(const struct stat& st) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool sameHostFile(const std::string& hostA, const std::string& hostB) {
-  auto a = identityOf(hostA);
-  return a && a == identityOf(hostB);
-}
-
-bool removeFile(std::string_view dosName) {
-  if (fault_injection::failHere()) return false;
-  std::string path = resolveDosPath(dosName);
+bool entryExists(const Resolved& r) {
+  if (r.known != Resolved::Known::unknown) return r.known == Resolved::Known::exists;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (::unlink(path.c_str()) != 0) return false;
-  keptListingChanged(path, false);
-  return true;
+  return ::fstatat(r.at, r.leaf.c_str(), &st, 0) == 0;
 }
 
-bool removeHostFile(const std::string& hostPath) {
-  if (fault_injection::failHere()) return false;
+bool entryIsDirectory(const Resolved& r) {
+  if (r.known == Resolved::Known::missing) return false;
+  if (r.kind == Resolved::Kind::directory) return true;
+  if (r.kind == Resolved::Kind::regular) return false;
   struct stat st {};
-  if (::lstat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  if (::unlink(hostPath.c_str()) != 0) return false;
-  keptListingChanged(hostPath, false);
-  return true;
+  return ::fstatat(r.at, r.leaf.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool isReadOnlyHostFile(const std::string& hostPath) {
+bool entryIsRegularFile(const Resolved& r) {
+  if (r.known == Resolved::Known::missing) return false;
+  if (r.kind != Resolved::Kind::unknown) return r.kind == Resolved::Kind::regular;
   struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st);
+  return ::fstatat(r.at, r.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-bool hostFileExists(const std::string& hostPath) { return hostExists(hostPath); }
-
-namespace {
-
-RenameOutcome renamedWithListings(const std::string& from, const std::string& to, bool directory) {
-  if (directory) {
-    forgetListings();
-  } else {
-    keptListingChanged(from, false);
-    keptListingChanged(to, true);
-  }
-  return RenameOutcome::renamed;
-}
-
-RenameOutcome renameHostChecked(const std::string& from, const std::string& to, bool directory) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return renamedWithListings(from, to, directory);
-  }
-  if (errno == EEXIST) return RenameOutcome::targetExists;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return RenameOutcome::failed;
-  // A file system without RENAME_NOREPLACE: link refuses an existing name just as well.
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return errno == EEXIST ? RenameOutcome::targetExists : RenameOutcome::failed;
-  }
-  if (::unlink(from.c_str()) != 0) {
-    ::unlink(to.c_str());
-    return RenameOutcome::failed;
-  }
-  return renamedWithListings(from, to, directory);
-}
-
-RenameOutcome renameHost(const std::string& from, const std::string& to) {
+HostFileKind entryKind(const Resolved& r) {
+  if (r.known == Resolved::Known::missing) return HostFileKind::missing;
+  if (r.kind == Resolved::Kind::regular) return HostFileKind::regular;
+  if (r.kind == Resolved::Kind::directory) return HostFileKind::directory;
   struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return RenameOutcome::sourceMissing;
-  if (hostExists(to)) return RenameOutcome::targetExists;
-  RenameOutcome outcome = renameHostChecked(from, to, S_ISDIR(st.st_mode));
-  // A failed rename may have left a link behind for a moment: trust no listing.
-  if (outcome == RenameOutcome::failed) forgetListings();
-  return outcome;
-}
-
-}  // namespace
-
-RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos) {
-  if (fault_injection::failHere()) return RenameOutcome::failed;
-  return renameHost(resolveDosPath(fromDos), resolveDosPath(toDos));
-}
-
-RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost) {
-  if (fault_injection::failHere()) return RenameOutcome::failed;
-  // A name that differs from the target only in case is the same name on DOS: never a twin.
-  if (hostExists(fromHost) && hostExists(resolveDosPath(toHost))) return RenameOutcome::targetExists;
-  return renameHost(fromHost, toHost);
-}
-
-HostFileKind hostFileKind(const std::string& hostPath) {
-  struct stat st {};
-  if (::lstat(hostPath.c_str(), &st) != 0) return HostFileKind::missing;
+  if (::fstatat(r.at, r.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return HostFileKind::missing;
   if (S_ISREG(st.st_mode)) return HostFileKind::regular;
   if (S_ISDIR(st.st_mode)) return HostFileKind::directory;
   if (S_ISLNK(st.st_mode)) return HostFileKind::link;
   return HostFileKind::other;
 }
 
-RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost) {
-  if (fault_injection::failHere()) return RenameOutcome::failed;
-  struct stat st {};
-  if (::lstat(fromHost.c_str(), &st) != 0) return RenameOutcome::sourceMissing;
-  RenameOutcome outcome = renameHostChecked(fromHost, toHost, S_ISDIR(st.st_mode));
-  if (outcome == RenameOutcome::failed) forgetListings();
-  return outcome;
-}
-
-bool replaceHostFile(const std::string& fromHost, const std::string& toHost) {
+bool removeEntry(const Resolved& r, KeptListings* kept) {
   if (fault_injection::failHere()) return false;
-  // A read-only file is not replaced, as under DOS (a link is replaced itself: its own mode
-  // says nothing).
-  struct stat st {};
-  if (::lstat(toHost.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st)) return false;
-  if (::rename(fromHost.c_str(), toHost.c_str()) != 0) {
-    forgetListings();
-    return false;
-  }
-  keptListingChanged(fromHost, false);
-  keptListingChanged(toHost, true);
+  if (r.known == Resolved::Known::missing || r.kind == Resolved::Kind::directory) return false;
+  // unlink refuses a directory by itself.
+  if (::unlinkat(r.at, r.leaf.c_str(), 0) != 0) return false;
+  keptListingChanged(kept, r.path, false, false);
   return true;
 }
 
-RenameOutcome renameToHostPath(std::string_view fromDos, const std::string& toHost) {
-  return renameHostFile(resolveDosPath(fromDos), toHost);
+RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings* kept) {
+  if (from.known == Resolved::Known::missing) return RenameOutcome::sourceMissing;
+  if (to.known == Resolved::Known::exists) return RenameOutcome::targetExists;
+  // A kept listing follows a file that moves; a directory moved and every listing goes. What a
+  // listing does not show is taken for a file, unless a kept directory lies below its name.
+  const bool movesFile = from.kind != Resolved::Kind::directory;
+  bool renamed = ::renameat2(from.at, from.leaf.c_str(), to.at, to.leaf.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed) {
+    const int error = errno;
+    if (error == EEXIST) return RenameOutcome::targetExists;
+    struct stat st {};
+    if (error == ENOENT && ::fstatat(from.at, from.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return RenameOutcome::sourceMissing;
+    }
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return RenameOutcome::failed;
+    // A file system without RENAME_NOREPLACE: link refuses an existing name just as well.
+    if (::linkat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str(), 0) != 0) {
+      return errno == EEXIST ? RenameOutcome::targetExists : RenameOutcome::failed;
+    }
+    if (::unlinkat(from.at, from.leaf.c_str(), 0) != 0) {
+      ::unlinkat(to.at, to.leaf.c_str(), 0);
+      // A failed rename may have left a link behind for a moment: trust no listing.
+      if (kept != nullptr) kept->forget();
+      return RenameOutcome::failed;
+    }
+  }
+  keptListingChanged(kept, from.path, false, !movesFile);
+  keptListingChanged(kept, to.path, true, !movesFile);
+  return RenameOutcome::renamed;
 }
 
-std::optional<File> File::openReadWrite(std::string_view dosName) {
-  if (fault_injection::failHere()) return std::nullopt;
-  int fd = openExisting(dosName, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+bool existsAt(std::string_view dosName, KeptListings* kept) {
+  if (fault_injection::failHere()) return false;
+  return entryExists(lookUp(dosName, kept));
+}
+
+bool isDirectoryAt(std::string_view dosName, KeptListings* kept) {
+  if (fault_injection::failHere()) return false;
+  return entryIsDirectory(lookUp(dosName, kept));
+}
+
+bool isRegularFileAt(std::string_view dosName, KeptListings* kept) {
+  if (fault_injection::failHere()) return false;
+  return entryIsRegularFile(lookUp(dosName, kept));
+}
+
+RenameOutcome renameDos(std::string_view fromDos, std::string_view toDos, KeptListings* kept) {
+  if (fault_injection::failHere()) return RenameOutcome::failed;
+  // The new name first: when it must be listed, the old one is then found in the same listing.
+  Resolved to = lookUp(toDos, kept);
+  return renameEntry(lookUp(fromDos, kept), to, kept);
+}
+
+RenameOutcome renameHost(const std::string& fromHost, const std::string& toHost, KeptListings* kept) {
+  if (fault_injection::failHere()) return RenameOutcome::failed;
+  // A name that differs from the target only in case is the same name on DOS: never a twin.
+  Resolved twin = lookUp(toHost, kept);
+  Resolved from = lookUpHost(fromHost, kept);
+  if (twin.known == Resolved::Known::exists || (twin.known == Resolved::Known::unknown && entryExists(twin))) {
+    return entryExists(from) ? RenameOutcome::targetExists : RenameOutcome::sourceMissing;
+  }
+  Resolved to = lookUpHost(toHost, kept);
+  to.known = Resolved::Known::missing;
+  return renameEntry(from, to, kept);
+}
+
+RenameOutcome renameExact(const std::string& fromHost, const std::string& toHost, KeptListings* kept) {
+  if (fault_injection::failHere()) return RenameOutcome::failed;
+  Resolved from = lookUpHost(fromHost, kept);
+  Resolved to = lookUpHost(toHost, kept);
+  // Only a file of exactly that name stops it: the rename itself refuses one.
+  if (to.known == Resolved::Known::exists) return RenameOutcome::targetExists;
+  to.known = Resolved::Known::missing;
+  return renameEntry(from, to, kept);
+}
+
+bool replaceHost(const std::string& fromHost, const std::string& toHost, KeptListings* kept) {
+  if (fault_injection::failHere()) return false;
+  Resolved from = lookUpHost(fromHost, kept);
+  Resolved to = lookUpHost(toHost, kept);
+  // A read-only file is not replaced, as under DOS (a link is replaced itself: its own mode
+  // says nothing).
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st) || !blocking(fd)) {
+  if (to.known != Resolved::Known::missing && to.kind != Resolved::Kind::other &&
+      ::fstatat(to.at, to.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && !writable(st)) {
+    return false;
+  }
+  if (::renameat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str()) != 0) {
+    if (kept != nullptr) kept->forget();
+    return false;
+  }
+  keptListingChanged(kept, fromHost, false, false);
+  keptListingChanged(kept, toHost, true, false);
+  return true;
+}
+
+}  // namespace
+
+bool isReadOnlyHostFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st);
+}
+
+HostFileKind hostFileKind(const std::string& hostPath) { return entryKind(lookUpHost(hostPath, nullptr)); }
+HostFileKind hostFileKind(const std::string& hostPath, KeptListings& kept) {
+  return entryKind(lookUpHost(hostPath, &kept));
+}
+RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost) {
+  return renameExact(fromHost, toHost, nullptr);
+}
+RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
+  return renameExact(fromHost, toHost, &kept);
+}
+bool replaceHostFile(const std::string& fromHost, const std::string& toHost) {
+  return replaceHost(fromHost, toHost, nullptr);
+}
+bool replaceHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
+  return replaceHost(fromHost, toHost, &kept);
+}
+
+bool exists(std::string_view dosName) { return existsAt(dosName, nullptr); }
+bool exists(std::string_view dosName, KeptListings& kept) { return existsAt(dosName, &kept); }
+bool isDirectory(std::string_view dosName) { return isDirectoryAt(dosName, nullptr); }
+bool isDirectory(std::string_view dosName, KeptListings& kept) { return isDirectoryAt(dosName, &kept); }
+bool isRegularFile(std::string_view dosName) { return isRegularFileAt(dosName, nullptr); }
+bool isRegularFile(std::string_view dosName, KeptListings& kept) { return isRegularFileAt(dosName, &kept); }
+bool removeFile(std::string_view dosName) { return removeEntry(lookUp(dosName, nullptr), nullptr); }
+bool removeFile(std::string_view dosName, KeptListings& kept) { return removeEntry(lookUp(dosName, &kept), &kept); }
+
+std::optional<FileIdentity> identityOf(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+  return idOf(st);
+}
+
+bool hostFileExists(const std::string& hostPath) { return entryExists(lookUpHost(hostPath, nullptr)); }
+bool hostFileExists(const std::string& hostPath, KeptListings& kept) {
+  return entryExists(lookUpHost(hostPath, &kept));
+}
+bool removeHostFile(const std::string& hostPath) { return removeEntry(lookUpHost(hostPath, nullptr), nullptr); }
+bool removeHostFile(const std::string& hostPath, KeptListings& kept) {
+  return removeEntry(lookUpHost(hostPath, &kept), &kept);
+}
+
+RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos) {
+  return renameDos(fromDos, toDos, nullptr);
+}
+RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos, KeptListings& kept) {
+  return renameDos(fromDos, toDos, &kept);
+}
+RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost) {
+  return renameHost(fromHost, toHost, nullptr);
+}
+RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
+  return renameHost(fromHost, toHost, &kept);
+}
+
+std::optional<File> File::checked(int fd, const std::string& hostPath, bool forWriting, KeptListings* kept) {
+  std::shared_ptr<detail::FileFacts> facts = detail::keptFacts(kept, hostPath);
+  if (facts == nullptr) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    detail::FileFacts seen{st.st_mode, idOf(st), static_cast<std::uint64_t>(st.st_size)};
+    facts = kept != nullptr ? detail::keepFacts(kept, hostPath, seen) : std::make_shared<detail::FileFacts>(seen);
+  }
+  struct stat st {};
+  st.st_mode = facts->mode;
+  if (!S_ISREG(st.st_mode) || (forWriting && !writable(st))) {
     ::close(fd);
     return std::nullopt;
   }
-  return File(fd, static_cast<std::uint64_t>(st.st_size));
+  File file(fd, facts->length, facts->id);
+  file.hostPath_ = hostPath;
+  if (kept != nullptr) file.facts_ = facts;
+  return file;
 }
 
-std::optional<File> File::openReadOnly(std::string_view dosName) {
+std::optional<File> File::openExisting(std::string_view dosName, bool forWriting, KeptListings* kept) {
   if (fault_injection::failHere()) return std::nullopt;
-  int fd = openExisting(dosName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  std::string hostPath;
+  // Without blocking: the open of a FIFO (a cfg.dat or lapbook.ini made with mkfifo) would wait
+  // for a writer for ever. The open's check refuses anything but a regular file, whose reads
+  // and writes O_NONBLOCK does not change.
+  int fd = detail::openExisting(dosName, (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, kept, hostPath);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !blocking(fd)) {
-    ::close(fd);
-    return std::nullopt;
+  return checked(fd, hostPath, forWriting, kept);
+}
+
+std::optional<File> File::openReadWrite(std::string_view dosName) { return openExisting(dosName, true, nullptr); }
+std::optional<File> File::openReadWrite(std::string_view dosName, KeptListings& kept) {
+  return openExisting(dosName, true, &kept);
+}
+std::optional<File> File::openReadOnly(std::string_view dosName) { return openExisting(dosName, false, nullptr); }
+std::optional<File> File::openReadOnly(std::string_view dosName, KeptListings& kept) {
+  return openExisting(dosName, false, &kept);
+}
+
+std::optional<File> File::create(std::string_view dosName, KeptListings* kept) {
+  if (fault_injection::failHere()) return std::nullopt;
+  Resolved r = lookUp(dosName, kept);
+  int fd = -1;
+  if (r.known == Resolved::Known::missing) {
+    fd = ::openat(r.at, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return std::nullopt;
   }
-  return File(fd, static_cast<std::uint64_t>(st.st_size));
+  if (fd < 0) {
+    struct stat st {};
+    // An existing read-only file is not replaced, as under DOS.
+    if (::fstatat(r.at, r.leaf.c_str(), &st, 0) == 0 && (!S_ISREG(st.st_mode) || !writable(st))) return std::nullopt;
+    fd = ::openat(r.at, r.leaf.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::nullopt;
+  }
+  keptListingChanged(kept, r.path, true, false);
+  File file(fd, std::nullopt, std::nullopt);
+  file.hostPath_ = r.path;
+  return file;
 }
 
-std::optional<File> File::create(std::string_view dosName) {
+std::optional<File> File::create(std::string_view dosName) { return create(dosName, nullptr); }
+std::optional<File> File::create(std::string_view dosName, KeptListings& kept) { return create(dosName, &kept); }
+
+std::optional<File> File::createNewHost(const std::string& hostPath, KeptListings* kept) {
   if (fault_injection::failHere()) return std::nullopt;
-  std::string path = resolveDosPath(dosName);
-  struct stat st {};
-  // An existing read-only file is not replaced, as under DOS.
-  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !writable(st))) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  Resolved r = lookUpHost(hostPath, kept);
+  int fd = ::openat(r.at, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::nullopt;
-  keptListingChanged(path, true);
-  return File(fd, std::nullopt);
+  keptListingChanged(kept, hostPath, true, false);
+  File file(fd, std::nullopt, std::nullopt);
+  file.hostPath_ = hostPath;
+  return file;
 }
 
-std::optional<File> File::createNewHost(const std::string& hostPath) {
+std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptListings* kept) {
   if (fault_injection::failHere()) return std::nullopt;
-  int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
-  keptListingChanged(hostPath, true);
-  return File(fd, std::nullopt);
-}
-
-std::optional<File> File::openHostReadWrite(const std::string& hostPath) {
-  if (fault_injection::failHere()) return std::nullopt;
+  Resolved r = lookUpHost(hostPath, kept);
+  if (r.known == Resolved::Known::missing) return std::nullopt;
   // Without blocking: a FIFO put in a file's place must not hang the run.
-  int fd = ::open(hostPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::openat(r.at, r.leaf.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writable(st) || !blocking(fd)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return File(fd, static_cast<std::uint64_t>(st.st_size));
+  return checked(fd, hostPath, true, kept);
+}
+
+std::optional<File> File::createNewHost(const std::string& hostPath) { return createNewHost(hostPath, nullptr); }
+std::optional<File> File::createNewHost(const std::string& hostPath, KeptListings& kept) {
+  return createNewHost(hostPath, &kept);
+}
+std::optional<File> File::openHostReadWrite(const std::string& hostPath) {
+  return openHostReadWrite(hostPath, nullptr);
+}
+std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptListings& kept) {
+  return openHostReadWrite(hostPath, &kept);
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), lengthAtOpen_(std::exchange(other.lengthAtOpen_, std::nullopt)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      hostPath_(std::move(other.hostPath_)),
+      lengthAtOpen_(std::exchange(other.lengthAtOpen_, std::nullopt)),
+      idAtOpen_(std::exchange(other.idAtOpen_, std::nullopt)),
+      facts_(std::move(other.facts_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    hostPath_ = std::move(other.hostPath_);
+    facts_ = std::move(other.facts_);
     lengthAtOpen_ = std::exchange(other.lengthAtOpen_, std::nullopt);
+    idAtOpen_ = std::exchange(other.idAtOpen_, std::nullopt);
   }
   return *this;
 }
@@ -254,6 +354,13 @@ std::optional<std::uint64_t> File::length() {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<FileIdentity> File::id() {
+  if (fd_ >= 0 && idAtOpen_) return idAtOpen_;
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return idOf(st);
 }
 
 bool File::seek(std::uint64_t offset) {
@@ -281,6 +388,7 @@ bool File::write(std::span<const std::uint8_t> bytes) {
   if (fault_injection::failHere()) return false;
   if (fd_ < 0) return false;
   lengthAtOpen_.reset();
+  if (auto facts = facts_.lock()) facts->length.reset();
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

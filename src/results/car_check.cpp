@@ -9,10 +9,10 @@ namespace gridlog {
 namespace {
 
 // Reads car i and compares it; false at the first difference (or an unreadable file).
-bool carHoldsMandatedValues(SessionState& state, std::size_t car) {
+bool carHoldsMandatedValues(SessionState& state, std::size_t car, files::KeptListings& kept) {
   std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
   state.workPath = path;
-  auto file = files::File::openReadWrite(path);
+  auto file = files::File::openReadWrite(path, kept);
   if (!file) return false;
   HeapBlock scratch(game::carSetupValuesSize);
   CarRecord& raced = state.racedCars[car];
@@ -44,9 +44,9 @@ bool carHoldsMandatedValues(SessionState& state, std::size_t car) {
 
 }  // namespace
 
-void verifyCarFiles(SessionState& state) {
+void verifyCarFiles(SessionState& state, files::KeptListings& kept) {
   for (int i = 0; i < state.usedCars(); ++i) {
-    if (!carHoldsMandatedValues(state, static_cast<std::size_t>(i))) {
+    if (!carHoldsMandatedValues(state, static_cast<std::size_t>(i), kept)) {
       state.verifyFlag = 1;
       return;
     }

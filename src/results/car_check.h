@@ -10,6 +10,6 @@
 
 namespace gridlog {
 
-void verifyCarFiles(SessionState& state);
+void verifyCarFiles(SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

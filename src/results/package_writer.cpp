@@ -41,8 +41,9 @@ constexpr const char* raceCfgNotRead =
 constexpr std::uint64_t maxCopiedLength = 0xFFFFFFFFu;
 
 // A whole file in one block, or nothing (`tooLarge` says when that is for its length).
-std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& length, bool& tooLarge) {
-  auto file = files::File::openReadWrite(name);
+std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& length, bool& tooLarge,
+                                         files::KeptListings& kept) {
+  auto file = files::File::openReadWrite(name, kept);
   if (!file) return nullptr;
   auto size = file->length();
   if (!size) return nullptr;
@@ -64,11 +65,11 @@ std::string packageNameFor(std::string_view resultsFileName) {
   return name + game::packageExtension;
 }
 
-void refuseUnreplaceablePackage(Host& host, const SessionState& state) {
+void refuseUnreplaceablePackage(Host& host, const SessionState& state, files::KeptListings& kept) {
   const std::string name = packageNameFor(resultsFileNameFor(state));
-  const std::string hostName = files::resolveDosPath(name);
+  const std::string hostName = files::resolveDosPath(name, kept);
   const char* reason = nullptr;
-  switch (files::hostFileKind(hostName)) {
+  switch (files::hostFileKind(hostName, kept)) {
     case files::HostFileKind::missing:
     case files::HostFileKind::link:  // replaced itself, never written through
       return;
@@ -85,11 +86,11 @@ void refuseUnreplaceablePackage(Host& host, const SessionState& state) {
   throw RunEnd::finishedWith(1);
 }
 
-void startResultsPackage(Host& host, SessionState& state) {
+void startResultsPackage(Host& host, SessionState& state, files::KeptListings& kept) {
   std::uint32_t resultsLength = 0;
   {
     bool tooLarge = false;
-    auto block = readWholeFile(state.resultsFileName.view(), resultsLength, tooLarge);
+    auto block = readWholeFile(state.resultsFileName.view(), resultsLength, tooLarge, kept);
     if (tooLarge) {
       host.console.write(formatText(resultsTooLarge, state.resultsFileName.c_str()));
       throw RunEnd::abandonedRun();
@@ -97,7 +98,7 @@ void startResultsPackage(Host& host, SessionState& state) {
     if (!block) {
       // The message comes before the restore.
       host.console.write(formatText(resultsMissing, state.resultsFileName.c_str()));
-      undoRun(host, state);
+      undoRun(host, state, kept);
       throw RunEnd::abandonedRun();
     }
     state.header.textLength = resultsLength;
@@ -108,11 +109,11 @@ void startResultsPackage(Host& host, SessionState& state) {
     // earlier package stays whole until then, and nothing is written through a link.
     CreatedPackage package;
     package.dosName = state.resultsFileName.str();
-    package.hostName = files::resolveDosPath(package.dosName);
+    package.hostName = files::resolveDosPath(package.dosName, kept);
     package.temporaryHostName = temporaryHostNameFor(package.hostName);
     std::size_t entry = state.changes.add(package);
     state.changes.aboutToChange(entry);
-    state.packageHandle = files::File::createNewHost(package.temporaryHostName);
+    state.packageHandle = files::File::createNewHost(package.temporaryHostName, kept);
     if (!state.packageHandle) abandonPackage(host, packageNotWritten, state.resultsFileName.str());
     state.changes.at<CreatedPackage>(entry).temporaryCreated = true;
     state.changes.changed(entry);
@@ -135,7 +136,7 @@ void startResultsPackage(Host& host, SessionState& state) {
   }
   std::string cfgName = state.parameters.cfgName.str();
   bool cfgTooLarge = false;
-  auto cfg = readWholeFile(cfgName, state.raceCfgLength, cfgTooLarge);
+  auto cfg = readWholeFile(cfgName, state.raceCfgLength, cfgTooLarge, kept);
   if (!cfg) abandonPackage(host, raceCfgNotRead, cfgName);
   applyScrambleOffset(cfg->span());
   if (!state.packageHandle->write(cfg->span())) {
@@ -143,7 +144,7 @@ void startResultsPackage(Host& host, SessionState& state) {
   }
 }
 
-void finishResultsPackage(Host& host, SessionState& state) {
+void finishResultsPackage(Host& host, SessionState& state, files::KeptListings& kept) {
   const CarRecord& car0 = state.racedCars[0];
   package_format::Trailer trailer;
   trailer.verifyFlag = state.verifyFlag;
@@ -159,7 +160,7 @@ void finishResultsPackage(Host& host, SessionState& state) {
   auto entry = state.changes.findLast<CreatedPackage>();
   state.changes.aboutToChange(*entry);
   auto& package = state.changes.at<CreatedPackage>(*entry);
-  if (!files::replaceHostFile(package.temporaryHostName, package.hostName)) {
+  if (!files::replaceHostFile(package.temporaryHostName, package.hostName, kept)) {
     abandonPackage(host, packageNotWritten, state.resultsFileName.str());
   }
   package.temporaryCreated = false;
@@ -167,7 +168,7 @@ void finishResultsPackage(Host& host, SessionState& state) {
   state.changes.changed(*entry);
 
   host.console.write(formatText(closingMessage, state.resultsFileName.c_str()));
-  undoRun(host, state);
+  undoRun(host, state, kept);
   host.console.write(farewell);
 }
 

@@ -8,6 +8,7 @@
 // so when it cannot be written, the undo deletes the unfinished file and the run ends with 1.
 #pragma once
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "session/session_state.h"
 
@@ -20,9 +21,9 @@ std::string packageNameFor(std::string_view resultsFileName);
 // the name this run will announce that cannot be replaced (read-only, or not a regular file: a
 // directory, a FIFO) would stay there, unchanged, for the driver to send. The run ends with a
 // message, exit 1. A link there is no such package: the new one replaces the link itself.
-void refuseUnreplaceablePackage(Host& host, const SessionState& state);
+void refuseUnreplaceablePackage(Host& host, const SessionState& state, files::KeptListings& kept);
 
-void startResultsPackage(Host& host, SessionState& state);
-void finishResultsPackage(Host& host, SessionState& state);
+void startResultsPackage(Host& host, SessionState& state, files::KeptListings& kept);
+void finishResultsPackage(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

@@ -80,8 +80,9 @@ struct SessionState {
   // File names and working storage
   FixedText<13> cfgBackupName;
   FixedText<250> trackTextPath;
+  // The design's working field: the name of the file a step is working on, kept as the DOS
+  // tool keeps it (nothing reads it back; a debugger or a crash dump shows it).
   FixedText<250> workPath;
-  std::uint32_t fieldListLength = 0;
   std::uint32_t raceCfgLength = 0;
   std::optional<files::File> eventConfigHandle;
   std::optional<files::File> packageHandle;  // the package's temporary file while it is written
