@@ -1,0 +1,106 @@
+// The run's journal, gridlog.jnl: how to undo every change the run makes to the game files,
+// written down before the change begins.
+//
+//   journal  = magic:8 "GRIDLOGJ" version:u16 frame*                   (little-endian)
+//   frame    = kind:u8 length:u32 payload:length crc:u32   (CRC-32 of kind, length, payload)
+//   text     = n:u16 bytes:n                        (a host path or a DOS name, plain bytes)
+//   payloads, by kind:
+//     1 header        tracksDir:text carsDir:text cfgName:text      (the run's resolved settings)
+//     2 replaced file which:u8 (1 track text, 2 race CFG file) dosName:text
+//                     original:text (empty: the file did not exist) backup:text
+//                     backupWasThere:u8 (an earlier run's backup, taken as the original)
+//                     temporary:text (the event's copy is written there) final:text (its name)
+//     3 car           path:text setupValues:32 bytes (offsets 31 to 62 of the file as read)
+//     4 launch        pid:u32 startTime:u64 (clock ticks after boot, as /proc/PID/stat has it)
+//     5 package       temporary:text name:text inPlace:u8 (written under its name directly)
+//     6 package done  name:text
+//
+// The first frame is the header. A frame cut short, or failing its checksum, at the end of the
+// journal is dropped: the run died while it wrote that frame, before the change it describes
+// began. Anywhere else a bad frame makes the journal unreadable. A journal that ends inside its
+// magic, its version or its header frame holds nothing to undo (the run died creating it).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "util/byte_reader.h"
+
+namespace gridlog::journal_format {
+
+constexpr std::array<std::uint8_t, 8> magic = {'G', 'R', 'I', 'D', 'L', 'O', 'G', 'J'};
+constexpr std::uint16_t version = 1;
+// No record holds more than a few paths of a few hundred bytes each.
+constexpr std::uint32_t maxPayloadLength = 16 * 1024;
+constexpr std::size_t setupValuesSize = 32;
+
+struct Header {
+  std::string tracksDir;
+  std::string carsDir;
+  std::string cfgName;
+  bool operator==(const Header&) const = default;
+};
+
+enum class ReplacedKind : std::uint8_t { trackText = 1, raceCfg = 2 };
+
+struct ReplacedFile {
+  ReplacedKind which = ReplacedKind::trackText;
+  std::string dosName;
+  std::string original;  // empty: there was no file
+  std::string backup;
+  bool backupWasThere = false;
+  std::string temporary;
+  std::string final;
+  bool operator==(const ReplacedFile&) const = default;
+};
+
+struct Car {
+  std::string path;
+  std::array<std::uint8_t, setupValuesSize> setupValues{};
+  bool operator==(const Car&) const = default;
+};
+
+struct Launch {
+  std::uint32_t pid = 0;
+  std::uint64_t startTime = 0;
+  bool operator==(const Launch&) const = default;
+};
+
+struct Package {
+  std::string temporary;
+  std::string name;
+  bool inPlace = false;
+  bool operator==(const Package&) const = default;
+};
+
+struct PackageDone {
+  std::string name;
+  bool operator==(const PackageDone&) const = default;
+};
+
+using Record = std::variant<ReplacedFile, Car, Launch, Package, PackageDone>;
+
+// The opening of a journal: magic, version and the header frame.
+Bytes encodeOpening(const Header& header);
+// One frame.
+Bytes encodeRecord(const Record& record);
+
+struct Journal {
+  // Nothing when the journal ends before its header frame is whole: nothing to undo.
+  std::optional<Header> header;
+  std::vector<Record> records;
+  bool droppedLast = false;  // the last frame was cut short or failed its checksum
+};
+
+// Why a journal cannot be read, in the words of the message that names it.
+struct Unreadable {
+  std::string reason;
+};
+
+std::variant<Journal, Unreadable> decode(ByteSpan bytes);
+
+}  // namespace gridlog::journal_format
