@@ -1,0 +1,104 @@
+// Durable files: what the run's journal needs of the host to survive a run that dies, the
+// machine's power included. The lock that keeps a second run out of the game directory, files
+// created exclusively and made durable (fsync of the file and of its directory), reads that
+// never follow a symbolic link nor block on a FIFO, a file replaced whole, and the stamp of a
+// process (its start time and state) by which a later run tells whether the game an earlier
+// run started still lives. Every call but the lock and the process stamp is one of the file
+// operations that the test builds count.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "util/byte_reader.h"
+
+namespace gridlog::durable {
+
+// An exclusive flock on a directory, held while this object lives. The directory is opened
+// close-on-exec, so the game never inherits it; no lock file is left behind.
+class DirectoryLock {
+ public:
+  enum class Outcome { taken, heldByAnother, failed };
+  DirectoryLock() = default;
+  DirectoryLock(DirectoryLock&& other) noexcept;
+  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock();
+
+  // Takes the lock without waiting.
+  Outcome take(const std::string& directory);
+  bool held() const { return fd_ >= 0; }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+// A file created exclusively (never through a symbolic link), appended to and synced.
+class AppendFile {
+ public:
+  // Fails when the name exists already, a link included. The error is left in `error`.
+  static std::optional<AppendFile> createExclusive(const std::string& hostPath, int& error);
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  // One write of all the bytes, at the end of the file.
+  bool append(ByteSpan bytes);
+  // fsync: what was appended survives the machine's power loss.
+  bool sync();
+  // The errno of the last failure.
+  int error() const { return error_; }
+
+ private:
+  explicit AppendFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// fsync of the directory that holds `hostPath`: a create, rename or delete there survives.
+bool syncDirectoryOf(const std::string& hostPath);
+
+// A whole file read without following a symbolic link in the last component and without
+// blocking (a FIFO is refused, never waited on).
+struct FileRead {
+  enum class Outcome { read, missing, notRegular, failed } outcome = Outcome::failed;
+  Bytes bytes;
+  int error = 0;
+};
+FileRead readNoFollow(const std::string& hostPath);
+
+// Writes `bytes` at `offset` of an existing regular file of at least `minimumLength` bytes,
+// without following a link, and syncs it. The file's own 32 bytes of setup values are put back
+// this way by the next start.
+enum class WriteOutcome { written, missing, notRegular, readOnly, tooShort, failed };
+WriteOutcome writeAtNoFollow(const std::string& hostPath, std::uint64_t offset, ByteSpan bytes,
+                             std::uint64_t minimumLength);
+
+// Replaces the file whole: a new file beside it, synced, renamed over the name, and the
+// directory synced. Never writes through a symbolic link.
+bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error);
+
+// Deletes a file (not a directory) and syncs its directory. A missing file counts as deleted.
+bool removeDurably(const std::string& hostPath);
+
+// lstat: true for a regular file (not a link, not a directory).
+bool isRegularNoFollow(const std::string& hostPath);
+// lstat: true for a directory that is not a link.
+bool isDirectoryNoFollow(const std::string& hostPath);
+
+// A process as /proc/PID/stat shows it: its start time (clock ticks after boot) and its state.
+struct ProcessStamp {
+  std::uint64_t startTime = 0;
+  char state = '?';
+};
+std::optional<ProcessStamp> processStamp(std::uint32_t pid);
+// True when the process with that id and start time exists and is not a zombie (where init
+// does not reap orphans, a killed game stays one).
+bool processLives(std::uint32_t pid, std::uint64_t startTime);
+
+}  // namespace gridlog::durable

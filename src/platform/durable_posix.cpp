@@ -1,0 +1,296 @@
+// Durable files on POSIX: flock, O_EXCL|O_NOFOLLOW creates, fsync of files and directories,
+// O_NOFOLLOW|O_NONBLOCK reads, and /proc/PID/stat.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/durable.h"
+#include "platform/fault_injection.h"
+
+namespace gridlog::durable {
+namespace {
+
+std::string directoryOf(const std::string& hostPath) {
+  auto slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+bool writeAll(int fd, ByteSpan bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool syncFd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DirectoryLock::~DirectoryLock() { release(); }
+
+void DirectoryLock::release() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+DirectoryLock::Outcome DirectoryLock::take(const std::string& directory) {
+  release();
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Outcome::failed;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Outcome::heldByAnother : Outcome::failed;
+  }
+  fd_ = fd;
+  return Outcome::taken;
+}
+
+std::optional<AppendFile> AppendFile::createExclusive(const std::string& hostPath, int& error) {
+  if (fault_injection::failHere()) {
+    error = EIO;
+    return std::nullopt;
+  }
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  return AppendFile(fd);
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
+
+AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = std::exchange(other.error_, 0);
+  }
+  return *this;
+}
+
+AppendFile::~AppendFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AppendFile::append(ByteSpan bytes) {
+  if (fault_injection::failHere()) {
+    error_ = EIO;
+    return false;
+  }
+  if (!writeAll(fd_, bytes)) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool AppendFile::sync() {
+  if (fault_injection::failHere()) {
+    error_ = EIO;
+    return false;
+  }
+  if (!syncFd(fd_)) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool syncDirectoryOf(const std::string& hostPath) {
+  if (fault_injection::failHere()) return false;
+  int fd = ::open(directoryOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = syncFd(fd);
+  ::close(fd);
+  return synced;
+}
+
+FileRead readNoFollow(const std::string& hostPath) {
+  FileRead result;
+  if (fault_injection::failHere()) {
+    result.error = EIO;
+    return result;
+  }
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = errno;
+    // A symbolic link in the last component is refused by O_NOFOLLOW with ELOOP.
+    result.outcome = errno == ENOENT  ? FileRead::Outcome::missing
+                     : errno == ELOOP ? FileRead::Outcome::notRegular
+                                      : FileRead::Outcome::failed;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result.outcome = FileRead::Outcome::notRegular;
+    ::close(fd);
+    return result;
+  }
+  Bytes bytes;
+  std::uint8_t buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.error = errno;
+      ::close(fd);
+      return result;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  result.outcome = FileRead::Outcome::read;
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+WriteOutcome writeAtNoFollow(const std::string& hostPath, std::uint64_t offset, ByteSpan bytes,
+                             std::uint64_t minimumLength) {
+  if (fault_injection::failHere()) return WriteOutcome::failed;
+  int fd = ::open(hostPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return WriteOutcome::missing;
+    if (errno == ELOOP) return WriteOutcome::notRegular;
+    if (errno == EACCES || errno == EROFS) return WriteOutcome::readOnly;
+    return WriteOutcome::failed;
+  }
+  struct stat st {};
+  WriteOutcome outcome = WriteOutcome::written;
+  if (::fstat(fd, &st) != 0) {
+    outcome = WriteOutcome::failed;
+  } else if (!S_ISREG(st.st_mode)) {
+    outcome = WriteOutcome::notRegular;
+  } else if ((st.st_mode & 0222) == 0) {
+    // The DOS read-only attribute, for root too.
+    outcome = WriteOutcome::readOnly;
+  } else if (static_cast<std::uint64_t>(st.st_size) < minimumLength) {
+    outcome = WriteOutcome::tooShort;
+  } else {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done != bytes.size() || !syncFd(fd)) outcome = WriteOutcome::failed;
+  }
+  if (::close(fd) != 0 && outcome == WriteOutcome::written) outcome = WriteOutcome::failed;
+  return outcome;
+}
+
+bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error) {
+  const std::string fresh = hostPath + ".new";
+  // A file of that name can only be one that an earlier replace left when it died.
+  if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) {
+    error = errno;
+    return false;
+  }
+  auto file = AppendFile::createExclusive(fresh, error);
+  if (!file) return false;
+  if (!file->append(bytes) || !file->sync()) {
+    error = file->error();
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  file.reset();
+  if (fault_injection::failHere() || ::rename(fresh.c_str(), hostPath.c_str()) != 0) {
+    error = errno != 0 ? errno : EIO;
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  if (!syncDirectoryOf(hostPath)) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool removeDurably(const std::string& hostPath) {
+  if (fault_injection::failHere()) return false;
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    if (::unlink(hostPath.c_str()) != 0) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  return syncDirectoryOf(hostPath);
+}
+
+bool isRegularNoFollow(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectoryNoFollow(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<ProcessStamp> processStamp(std::uint32_t pid) {
+  if (pid == 0) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  // "pid (comm) state ppid ...": the command may hold blanks and parentheses, so the fields
+  // are counted from the last ")". The start time is field 22, the state field 3.
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  ProcessStamp stamp;
+  std::string field;
+  for (int n = 3; n <= 22; ++n) {
+    if (!(fields >> field)) return std::nullopt;
+    if (n == 3) stamp.state = field.empty() ? '?' : field[0];
+    if (n == 22) {
+      try {
+        stamp.startTime = std::stoull(field);
+      } catch (...) {
+        return std::nullopt;
+      }
+    }
+  }
+  return stamp;
+}
+
+bool processLives(std::uint32_t pid, std::uint64_t startTime) {
+  auto stamp = processStamp(pid);
+  return stamp && stamp->startTime == startTime && stamp->state != 'Z' && stamp->state != 'X';
+}
+
+}  // namespace gridlog::durable
