@@ -9,8 +9,18 @@
 
 namespace gridlog {
 
+namespace {
+#ifdef GRIDLOG_CRASH_POINTS
+// The crash-point build runs whole sessions by the thousand: its waits end at once.
+constexpr bool waitsEndAtOnce = true;
+#else
+constexpr bool waitsEndAtOnce = false;
+#endif
+}  // namespace
+
 void RealSleeper::sleep(int pause_s) {
   signals::unwindIfPending();
+  if (waitsEndAtOnce) return;
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   const long long total_ms = static_cast<long long>(pause_s) * 1000;
