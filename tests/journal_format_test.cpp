@@ -16,18 +16,18 @@ using namespace journal_format;
 Header exampleHeader() { return {"TRACKS", "/home/abc/nascar2/CARS", "RACE.CFG"}; }
 
 std::vector<Record> exampleRecords() {
-  Car car0{"CARS/GN01.CAR", {}};
+  Car car0{"CARS\\gn01.car", "CARS/GN01.CAR", {}};
   for (std::size_t i = 0; i < car0.setupValues.size(); ++i) car0.setupValues[i] = static_cast<std::uint8_t>(i * 7);
-  Car car1{"/home/abc/nascar2/CARS/gn02.car", {}};
+  Car car1{"/home/abc/nascar2/CARS\\gn02.car", "/home/abc/nascar2/CARS/gn02.car", {}};
   car1.setupValues.fill(0xFF);
   return {
-      ReplacedFile{ReplacedKind::trackText, "TRACKS\\OVAL\\OVAL.txt", "TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak",
-                   false, "TRACKS/OVAL/.OVAL.TXT.gridlog", "TRACKS/OVAL/OVAL.TXT"},
-      ReplacedFile{ReplacedKind::raceCfg, "RACE.CFG", "", "race.bak", true, ".RACE.CFG.gridlog", "RACE.CFG"},
+      ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true, "TRACKS/OVAL/OVAL.bak", false,
+                   "TRACKS/OVAL/OVAL.TXT.new"},
+      ReplacedFile{"RACE.CFG", "RACE.CFG", false, "race.bak", true, "RACE.CFG.new"},
       car0,
       car1,
       Launch{4242, 0x1234567890ull},
-      Package{".abcr07g5.res.gridlog", "abcr07g5.res", false},
+      Package{"abcr07g5.res", "abcr07g5.res", "abcr07g5.res.new"},
       PackageDone{"abcr07g5.res"},
   };
 }
@@ -115,14 +115,14 @@ TEST(JournalFormat, DamagedJournalsAreRefused) {
        [](Bytes& b) {
          b = encodeOpening({});
          b.resize(10);
-         Bytes car = encodeRecord(Car{"CARS/x.car", {}});
+         Bytes car = encodeRecord(Car{"CARS\\x.car", "CARS/x.car", {}});
          b.insert(b.end(), car.begin(), car.end());
        }},
       {"a record of it is damaged", "a flag that is neither 0 nor 1",
        [](Bytes& b) {
          b = encodeOpening(exampleHeader());
-         Bytes p = encodeRecord(Package{"t", "n", false});
-         p[p.size() - 5] = 2;
+         Bytes p = encodeRecord(ReplacedFile{"n", "n", true, "b", false, "t"});
+         p[p.size() - 8] = 2;
          std::uint32_t crc = crc32(ByteSpan(p).first(p.size() - 4));
          p.resize(p.size() - 4);
          appendLe32(p, crc);

@@ -37,18 +37,18 @@ Bytes frame(Kind kind, const Bytes& payload) {
 struct Encoder {
   Bytes operator()(const ReplacedFile& r) const {
     Bytes p;
-    p.push_back(static_cast<std::uint8_t>(r.which));
     appendText(p, r.dosName);
-    appendText(p, r.original);
+    appendText(p, r.host);
+    p.push_back(r.originalExisted ? 1 : 0);
     appendText(p, r.backup);
     p.push_back(r.backupWasThere ? 1 : 0);
     appendText(p, r.temporary);
-    appendText(p, r.final);
     return frame(Kind::replacedFile, p);
   }
   Bytes operator()(const Car& r) const {
     Bytes p;
-    appendText(p, r.path);
+    appendText(p, r.dosName);
+    appendText(p, r.host);
     p.insert(p.end(), r.setupValues.begin(), r.setupValues.end());
     return frame(Kind::car, p);
   }
@@ -60,14 +60,14 @@ struct Encoder {
   }
   Bytes operator()(const Package& r) const {
     Bytes p;
+    appendText(p, r.dosName);
+    appendText(p, r.host);
     appendText(p, r.temporary);
-    appendText(p, r.name);
-    p.push_back(r.inPlace ? 1 : 0);
     return frame(Kind::package, p);
   }
   Bytes operator()(const PackageDone& r) const {
     Bytes p;
-    appendText(p, r.name);
+    appendText(p, r.host);
     return frame(Kind::packageDone, p);
   }
 };
@@ -87,11 +87,6 @@ class PayloadReader {
     auto b = reader_.u8();
     if (!b || *b > 1) ok_ = false;
     return b && *b == 1;
-  }
-  std::uint8_t u8() {
-    auto b = reader_.u8();
-    if (!b) ok_ = false;
-    return b.value_or(0);
   }
   std::uint32_t u32() {
     auto v = reader_.u32();
@@ -134,24 +129,19 @@ std::optional<Record> recordFrom(Kind kind, ByteSpan payload) {
   switch (kind) {
     case Kind::replacedFile: {
       ReplacedFile f;
-      std::uint8_t which = r.u8();
-      if (which != static_cast<std::uint8_t>(ReplacedKind::trackText) &&
-          which != static_cast<std::uint8_t>(ReplacedKind::raceCfg)) {
-        return std::nullopt;
-      }
-      f.which = static_cast<ReplacedKind>(which);
       f.dosName = r.text();
-      f.original = r.text();
+      f.host = r.text();
+      f.originalExisted = r.flag();
       f.backup = r.text();
       f.backupWasThere = r.flag();
       f.temporary = r.text();
-      f.final = r.text();
       record = f;
       break;
     }
     case Kind::car: {
       Car c;
-      c.path = r.text();
+      c.dosName = r.text();
+      c.host = r.text();
       r.bytes(c.setupValues);
       record = c;
       break;
@@ -165,15 +155,15 @@ std::optional<Record> recordFrom(Kind kind, ByteSpan payload) {
     }
     case Kind::package: {
       Package p;
+      p.dosName = r.text();
+      p.host = r.text();
       p.temporary = r.text();
-      p.name = r.text();
-      p.inPlace = r.flag();
       record = p;
       break;
     }
     case Kind::packageDone: {
       PackageDone d;
-      d.name = r.text();
+      d.host = r.text();
       record = d;
       break;
     }

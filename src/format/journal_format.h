@@ -6,14 +6,15 @@
 //   text     = n:u16 bytes:n                        (a host path or a DOS name, plain bytes)
 //   payloads, by kind:
 //     1 header        tracksDir:text carsDir:text cfgName:text      (the run's resolved settings)
-//     2 replaced file which:u8 (1 track text, 2 race CFG file) dosName:text
-//                     original:text (empty: the file did not exist) backup:text
+//     2 replaced file dosName:text host:text (the original's name, which the copy takes)
+//                     originalExisted:u8 backup:text
 //                     backupWasThere:u8 (an earlier run's backup, taken as the original)
-//                     temporary:text (the event's copy is written there) final:text (its name)
-//     3 car           path:text setupValues:32 bytes (offsets 31 to 62 of the file as read)
+//                     temporary:text (the event's copy is written there first)
+//     3 car           dosName:text host:text setupValues:32 bytes (offsets 31 to 62 as read)
 //     4 launch        pid:u32 startTime:u64 (clock ticks after boot, as /proc/PID/stat has it)
-//     5 package       temporary:text name:text inPlace:u8 (written under its name directly)
-//     6 package done  name:text
+//     5 package       dosName:text host:text (the announced name) temporary:text
+//     6 package done  host:text (the package took its announced name)
+// A u8 flag is 0 or 1.
 //
 // The first frame is the header. A frame cut short, or failing its checksum, at the end of the
 // journal is dropped: the run died while it wrote that frame, before the change it describes
@@ -45,21 +46,19 @@ struct Header {
   bool operator==(const Header&) const = default;
 };
 
-enum class ReplacedKind : std::uint8_t { trackText = 1, raceCfg = 2 };
-
 struct ReplacedFile {
-  ReplacedKind which = ReplacedKind::trackText;
   std::string dosName;
-  std::string original;  // empty: there was no file
+  std::string host;
+  bool originalExisted = false;
   std::string backup;
   bool backupWasThere = false;
   std::string temporary;
-  std::string final;
   bool operator==(const ReplacedFile&) const = default;
 };
 
 struct Car {
-  std::string path;
+  std::string dosName;
+  std::string host;
   std::array<std::uint8_t, setupValuesSize> setupValues{};
   bool operator==(const Car&) const = default;
 };
@@ -71,14 +70,14 @@ struct Launch {
 };
 
 struct Package {
+  std::string dosName;
+  std::string host;
   std::string temporary;
-  std::string name;
-  bool inPlace = false;
   bool operator==(const Package&) const = default;
 };
 
 struct PackageDone {
-  std::string name;
+  std::string host;
   bool operator==(const PackageDone&) const = default;
 };
 
