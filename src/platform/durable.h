@@ -90,6 +90,10 @@ bool removeDurably(const std::string& hostPath);
 bool isRegularNoFollow(const std::string& hostPath);
 // lstat: true for a directory that is not a link.
 bool isDirectoryNoFollow(const std::string& hostPath);
+// lstat: true for a symbolic link, whatever it points to.
+bool isSymbolicLink(const std::string& hostPath);
+// lstat: true when anything stands under the name, a dangling link included.
+bool existsNoFollow(const std::string& hostPath);
 
 // A process as /proc/PID/stat shows it: its start time (clock ticks after boot) and its state.
 struct ProcessStamp {

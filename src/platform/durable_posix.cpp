@@ -262,6 +262,16 @@ bool isDirectoryNoFollow(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isSymbolicLink(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool existsNoFollow(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0;
+}
+
 std::optional<ProcessStamp> processStamp(std::uint32_t pid) {
   if (pid == 0) return std::nullopt;
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -1,0 +1,26 @@
+// The names a journal may hold: only those that the run itself could have built from the
+// settings in the journal's header.
+//
+// The next start acts on a journal it finds in the game directory: it deletes files and renames
+// others. A journal is a file like any other, and one that a mistake or a hostile hand wrote
+// must not make the tool delete or write a file outside the game's own: the track text, its
+// backup or the copy's temporary file under tracksDir; the race CFG file, its backup or
+// temporary file; a car file directly in carsDir; the package or its temporary file in the
+// current directory. The names are compared as the DOS name lookup makes them (component by
+// component, letter case aside), and no name may pass through, or end in, a symbolic link the
+// run did not make its way through (the track's own directory, the last component).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "format/journal_format.h"
+
+namespace gridlog {
+
+// Why the journal's records cannot be acted on (for the message), or nothing when every name
+// in them is one the run could have built.
+std::optional<std::string> refusedJournalName(const journal_format::Header& header,
+                                              const std::vector<journal_format::Record>& records);
+
+}  // namespace gridlog

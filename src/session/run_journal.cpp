@@ -1,0 +1,136 @@
+#include "session/run_journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "util/format_text.h"
+#include "util/run_end.h"
+
+namespace gridlog {
+namespace {
+
+constexpr const char* cannotWriteBeforeChange =
+    "\nThe journal 'gridlog.jnl' cannot be written: %s.\nNo game file was changed.\n";
+constexpr const char* cannotWriteLater = "\nThe journal 'gridlog.jnl' cannot be written: %s.\nThe game files are put back.\n";
+constexpr const char* cannotSettle =
+    "\nThe journal 'gridlog.jnl' cannot be brought up to date: %s.\nMove it away before GRIDLOG runs again.\n";
+
+struct ToRecord {
+  journal_format::Record operator()(const ReplacedFile& f) const {
+    return journal_format::ReplacedFile{f.dosName,        f.hostName,      f.originalExisted,
+                                        f.backupHostName, f.backupWasThere, f.copyTemporaryHostName};
+  }
+  journal_format::Record operator()(const PreparedCar& c) const {
+    return journal_format::Car{c.dosName, c.hostName, c.ownValues};
+  }
+  journal_format::Record operator()(const CreatedPackage& p) const {
+    return journal_format::Package{p.dosName, p.hostName, p.temporaryHostName};
+  }
+};
+
+std::string reasonOf(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+}  // namespace
+
+journal_format::Record journalRecordOf(const LedgerEntry& entry) { return std::visit(ToRecord{}, entry); }
+
+void RunJournal::prepare(Console& console, journal_format::Header header) {
+  console_ = &console;
+  header_ = std::move(header);
+}
+
+void RunJournal::fail(int error) {
+  if (console_ != nullptr) {
+    console_->write(formatText(changeBegun_ ? cannotWriteLater : cannotWriteBeforeChange, reasonOf(error).c_str()));
+  }
+  throw RunEnd::abandonedRun();
+}
+
+void RunJournal::append(const std::vector<journal_format::Record>& records, bool sync) {
+  if (!header_) return;
+  if (!file_) {
+    int error = 0;
+    file_ = durable::AppendFile::createExclusive(journalFileName, error);
+    if (!file_) fail(error);
+    Bytes opening = journal_format::encodeOpening(*header_);
+    // The journal's own name must survive the power too, or its records would be lost with it.
+    if (!file_->append(opening) || !file_->sync()) fail(file_->error());
+    if (!durable::syncDirectoryOf(journalFileName)) fail(errno);
+  }
+  Bytes bytes;
+  for (const auto& r : records) {
+    Bytes frame = journal_format::encodeRecord(r);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  if (!file_->append(bytes)) fail(file_->error());
+  if (sync && !file_->sync()) fail(file_->error());
+}
+
+void RunJournal::aboutToChange(const ChangeLedger& ledger, std::size_t first, std::size_t count) {
+  const auto& entries = ledger.entries();
+  std::vector<journal_format::Record> records;
+  for (std::size_t i = std::max(first, journaled_); i < first + count && i < entries.size(); ++i) {
+    records.push_back(journalRecordOf(entries[i]));
+  }
+  if (!records.empty()) {
+    append(records, true);
+    journaled_ = std::max(journaled_, first + count);
+  }
+  // A backup rename is made durable before the event's copy is written and takes the
+  // original's name: after a power loss the original is then under one of its two names.
+  for (std::size_t i = first; i < first + count && i < entries.size(); ++i) {
+    const auto* file = std::get_if<ReplacedFile>(&entries[i]);
+    if (file == nullptr || !file->originalMoved) continue;
+    if (std::find(backupsSynced_.begin(), backupsSynced_.end(), i) != backupsSynced_.end()) continue;
+    if (!durable::syncDirectoryOf(file->backupHostName)) fail(errno);
+    backupsSynced_.push_back(i);
+  }
+  if (file_) changeBegun_ = true;
+}
+
+void RunJournal::changed(const ChangeLedger& ledger, std::size_t first, std::size_t count) {
+  const auto& entries = ledger.entries();
+  for (std::size_t i = first; i < first + count && i < entries.size(); ++i) {
+    const auto* package = std::get_if<CreatedPackage>(&entries[i]);
+    // Nothing of the package is left to undo once it has its name; no fsync is owed for that.
+    if (package != nullptr && package->complete && file_) append({journal_format::PackageDone{package->hostName}}, false);
+  }
+}
+
+void RunJournal::gameStarted(std::uint32_t pid) {
+  if (!file_) return;
+  auto stamp = durable::processStamp(pid);
+  if (!stamp) return;
+  Bytes frame = journal_format::encodeRecord(journal_format::Launch{pid, stamp->startTime});
+  if (!file_->append(frame) || !file_->sync()) launchError_ = file_->error();
+}
+
+void RunJournal::checkAfterGame() {
+  if (launchError_ != 0) fail(std::exchange(launchError_, 0));
+}
+
+bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack) {
+  if (!active()) return true;
+  file_.reset();
+  int error = 0;
+  bool settled = false;
+  if (notPutBack.empty()) {
+    settled = durable::removeDurably(journalFileName);
+    if (!settled) error = errno;
+    rewritten_ = !settled;
+  } else {
+    Bytes bytes = journal_format::encodeOpening(*header_);
+    for (const auto& entry : notPutBack) {
+      Bytes frame = journal_format::encodeRecord(journalRecordOf(entry));
+      bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    settled = durable::replaceWhole(journalFileName, bytes, error);
+    rewritten_ = true;
+  }
+  if (!settled && console_ != nullptr) console_->write(formatText(cannotSettle, reasonOf(error).c_str()));
+  return settled;
+}
+
+}  // namespace gridlog

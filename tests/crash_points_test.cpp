@@ -1,0 +1,285 @@
+// Crash points: a whole session of the real program (gridlog-crashpoints: the product's code
+// with the k-th file operation ending the process at once, as kill -9 would), for every k the
+// session makes, then a second run in the same directory that stops at its first question.
+// Whatever k was, the second run must leave every game file byte for byte as it was before the
+// first run, under its own host name, with no journal, backup or event's copy left behind.
+// Then the same with a second crash at every k of the second run's undo, and a third run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "format/event_config_format.h"
+#include "platform/fault_injection.h"
+#include "testing/game_dir.h"
+#include "testing/temp_dir.h"
+
+namespace gridlog::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::vector<std::uint8_t>>;
+
+struct Variant {
+  const char* name;
+  bool earlierBackups = false;  // backups an earlier run left behind: taken as the originals
+  bool savesResults = true;
+  bool capitals = false;  // the driver's files named in capitals (RACE.CFG, CARS/CAR0.CAR)
+};
+
+void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
+
+// The run's own files: neither is a game file. The package stands only once it is complete.
+const std::set<std::string> runOwnFiles = {"ABCR07G5.STN", "abcr07g5.res"};
+constexpr const char* earlierTrackBackup = "TRACKS/OVAL/OVAL.bak";
+constexpr const char* earlierCfgBackup = "race.bak";
+
+Tree snapshotOf(const std::string& root) {
+  Tree files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      files[rel + "/"] = {};
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[rel] = std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+  }
+  return files;
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// A game directory as a driver's would be, with the stand-in game behind game.exe.
+void layGame(const std::string& game, const Variant& v) {
+  fs::create_directories(game);
+  writeFile(game + "/game.exe", std::string("#!/bin/sh\nexec '") + GRIDLOG_STANDIN + "' \"$@\"\n");
+  ::chmod((game + "/game.exe").c_str(), 0755);
+  writeFile(game + (v.capitals ? "/RACE.CFG" : "/race.cfg"), GameDir::sampleRaceCfg(256));
+  writeFile(game + "/TRACKS/OVAL/OVAL.TXT", std::string("The game's own oval\r\nLAPS 500\r\n"));
+  std::vector<std::string> cars = {"car0.car", "car1.car", "car2.car"};
+  writeFile(game + "/CARS/GN.LST", GameDir::fieldList(cars));
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    std::string name = v.capitals ? "CAR" + std::to_string(i) + ".CAR" : cars[i];
+    writeFile(game + "/CARS/" + name, GameDir::sampleCarFile(static_cast<int>(i)));
+  }
+  writeFile(game + "/cfg.dat", event_format::encode(GameDir::sampleEvent()));
+  if (v.earlierBackups) {
+    writeFile(game + "/" + earlierTrackBackup, std::string("An earlier run's oval\r\nLAPS 300\r\n"));
+    writeFile(game + "/" + earlierCfgBackup, GameDir::sampleRaceCfg(90));
+  }
+}
+
+struct Run {
+  int status = -1;  // the exit status, or 128 + the signal
+  std::string output;
+  long operations = 0;  // the file operations of a run that ended by itself
+};
+
+// One run of gridlog-crashpoints in `game`, the dialogue typed from `input`; crashAt 0: none.
+Run runProgram(const std::string& work, const std::string& game, const std::string& input, long crashAt,
+               const Variant& v) {
+  writeFile(work + "/input", input);
+  const std::string output = work + "/output";
+  const std::string count = work + "/count";
+  ::unlink(count.c_str());
+  std::vector<std::string> args = {"gridlog", "game.exe"};
+  if (v.savesResults) {
+    args.insert(args.end(), {"-s", "abcr07g5.stn"});
+  } else {
+    args.push_back("-n");
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(game.c_str()) != 0) ::_exit(120);
+    int in = ::open((work + "/input").c_str(), O_RDONLY);
+    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) ::_exit(121);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::setenv("GRIDLOG_CRASH_AT", std::to_string(crashAt).c_str(), 1);
+    ::setenv("GRIDLOG_CRASH_COUNT", count.c_str(), 1);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(GRIDLOG_CRASHPOINTS, argv.data());
+    ::_exit(122);
+  }
+  Run run;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream o(output, std::ios::binary);
+  run.output.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+  std::ifstream c(count);
+  c >> run.operations;
+  return run;
+}
+
+// The dialogue of a new driver, the game named on the command line: initials, TRACKS, CARS,
+// the race CFG name, no save, race 7, Grand National, race.
+const std::string wholeSession = "abc\nTRACKS\nCARS\nrace.cfg\nn7\nGr";
+
+struct Faults {
+  bool lost = false;      // an original is changed or gone
+  bool leftover = false;  // a journal, a backup or an event's copy is left
+  std::string what;
+};
+
+// The directory after the runs against the one before the first: every game file as it was,
+// or, for a file with an earlier run's backup, that backup back under the file's own name.
+Faults judge(const Tree& before, const Tree& after, const Variant& v) {
+  Faults f;
+  std::set<std::string> backedUp;
+  if (v.earlierBackups) {
+    for (auto [file, backup] : {std::pair<std::string, std::string>{"TRACKS/OVAL/OVAL.TXT", earlierTrackBackup},
+                                {"race.cfg", earlierCfgBackup}}) {
+      backedUp.insert(file);
+      backedUp.insert(backup);
+      bool untouched = after.count(file) && after.at(file) == before.at(file) && after.count(backup) &&
+                       after.at(backup) == before.at(backup);
+      bool restored = after.count(file) && after.at(file) == before.at(backup) && !after.count(backup);
+      if (untouched || restored) continue;
+      if (!after.count(file) || (after.at(file) != before.at(file) && after.at(file) != before.at(backup))) {
+        f.lost = true;
+        f.what += "the original of " + file + " is lost\n";
+      } else {
+        f.leftover = true;
+        f.what += "the backup " + backup + " is left\n";
+      }
+    }
+  }
+  for (const auto& [name, bytes] : before) {
+    if (backedUp.count(name)) continue;
+    auto it = after.find(name);
+    if (it == after.end() || it->second != bytes) {
+      f.lost = true;
+      f.what += (it == after.end() ? "missing: " : "changed: ") + name + "\n";
+    }
+  }
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name) || backedUp.count(name) || runOwnFiles.count(name)) continue;
+    f.leftover = true;
+    f.what += "left: " + name + "\n";
+  }
+  return f;
+}
+
+class CrashPoints : public ::testing::TestWithParam<Variant> {
+ protected:
+  TempDir root;
+  std::string work = root.path();
+  std::string game = root.path() + "/game";
+
+  void freshGame() {
+    fs::remove_all(game);
+    layGame(game, GetParam());
+  }
+};
+
+TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
+  const Variant& v = GetParam();
+  freshGame();
+  const Tree before = snapshotOf(game);
+  Run clean = runProgram(work, game, wholeSession, 0, v);
+  ASSERT_EQ(v.savesResults ? 0 : 1, clean.status) << clean.output;
+  ASSERT_GT(clean.operations, 20) << clean.output;
+  ASSERT_FALSE(judge(before, snapshotOf(game), v).lost);
+
+  long lost = 0;
+  long leftovers = 0;
+  long undone = 0;
+  for (long k = 1; k <= clean.operations; ++k) {
+    SCOPED_TRACE("killed before file operation " + std::to_string(k) + " of " + std::to_string(clean.operations));
+    freshGame();
+    Run first = runProgram(work, game, wholeSession, k, v);
+    ASSERT_EQ(fault_injection::crashStatus, first.status) << first.output;
+    const bool journalLeft = fs::exists(game + "/gridlog.jnl");
+    Run second = runProgram(work, game, "", 0, v);
+    // The second run puts back what the journal holds and stops at its first question.
+    EXPECT_EQ(1, second.status) << second.output;
+    EXPECT_NE(std::string::npos, second.output.find("The input has ended")) << second.output;
+    if (journalLeft) {
+      ++undone;
+      EXPECT_NE(std::string::npos, second.output.find("Every game file is back as it was.")) << second.output;
+    }
+    Faults f = judge(before, snapshotOf(game), v);
+    lost += f.lost ? 1 : 0;
+    leftovers += f.leftover ? 1 : 0;
+    EXPECT_EQ("", f.what) << second.output;
+  }
+  EXPECT_EQ(0, lost);
+  EXPECT_EQ(0, leftovers);
+  std::printf("[ figures  ] %s: %ld crash points tried (%ld left a journal), %ld lost an original, %ld left files\n",
+              v.name, clean.operations, undone, lost, leftovers);
+}
+
+TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
+  const Variant& v = GetParam();
+  freshGame();
+  const Tree before = snapshotOf(game);
+  Run clean = runProgram(work, game, wholeSession, 0, v);
+  ASSERT_GT(clean.operations, 20);
+
+  long tried = 0;
+  long lost = 0;
+  long leftovers = 0;
+  for (long k = 1; k <= clean.operations; ++k) {
+    // The undo of the journal that a crash at k leaves: how many file operations it makes.
+    freshGame();
+    runProgram(work, game, wholeSession, k, v);
+    if (!fs::exists(game + "/gridlog.jnl")) continue;
+    const Tree crashed = snapshotOf(game);
+    Run undo = runProgram(work, game, "", 0, v);
+    for (long j = 1; j <= undo.operations; ++j) {
+      SCOPED_TRACE("killed before operation " + std::to_string(k) + ", then before operation " + std::to_string(j) +
+                   " of the undo");
+      fs::remove_all(game);
+      for (const auto& [name, bytes] : crashed) {
+        if (name.back() == '/') {
+          fs::create_directories(game + "/" + name);
+        } else {
+          writeFile(game + "/" + name, bytes);
+        }
+      }
+      ::chmod((game + "/game.exe").c_str(), 0755);
+      ++tried;
+      Run second = runProgram(work, game, "", j, v);
+      Run third = runProgram(work, game, "", 0, v);
+      EXPECT_EQ(1, third.status) << third.output;
+      EXPECT_NE(std::string::npos, third.output.find("The input has ended")) << third.output;
+      Faults f = judge(before, snapshotOf(game), v);
+      lost += f.lost ? 1 : 0;
+      leftovers += f.leftover ? 1 : 0;
+      EXPECT_EQ("", f.what) << second.output << third.output;
+    }
+  }
+  EXPECT_EQ(0, lost);
+  EXPECT_EQ(0, leftovers);
+  std::printf("[ figures  ] %s: %ld second crash points tried inside the undo, %ld lost an original, %ld left files\n",
+              v.name, tried, lost, leftovers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, CrashPoints,
+                         ::testing::Values(Variant{"Plain"}, Variant{"EarlierBackups", true},
+                                           Variant{"NoResultsSaved", false, false},
+                                           Variant{"NamesInCapitals", false, true, true}),
+                         [](const ::testing::TestParamInfo<Variant>& v) { return std::string(v.param.name); });
+
+}  // namespace
+}  // namespace gridlog::testing
