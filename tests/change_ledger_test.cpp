@@ -43,11 +43,12 @@ class RecordingWatcher : public ChangeWatcher {
 };
 
 // The files the ledger has no part in: the results file that the game saves, the package
-// under its announced name once it is complete. A temporary file is the run's own: that it
-// exists is a change, what is written into it is not.
+// under its announced name once it is complete, the journal that the ledger's watcher writes. A
+// temporary file is the run's own: that it exists is a change, what is written into it is not.
 TreeSnapshot gameFiles(TreeSnapshot tree) {
   tree.erase("ABCR07G5.STN");
   tree.erase("abcr07g5.res");
+  tree.erase("gridlog.jnl");
   for (auto& [name, bytes] : tree) {
     if (name.ends_with(".new")) bytes.clear();
   }

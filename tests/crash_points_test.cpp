@@ -16,6 +16,8 @@
 #include <set>
 
 #include "format/event_config_format.h"
+#include "format/journal_format.h"
+#include "platform/durable.h"
 #include "platform/fault_injection.h"
 #include "testing/game_dir.h"
 #include "testing/temp_dir.h"
@@ -84,17 +86,19 @@ void layGame(const std::string& game, const Variant& v) {
   }
 }
 
-struct Run {
+struct ProgramRun {
   int status = -1;  // the exit status, or 128 + the signal
   std::string output;
   long operations = 0;  // the file operations of a run that ended by itself
 };
 
 // One run of gridlog-crashpoints in `game`, the dialogue typed from `input`; crashAt 0: none.
-Run runProgram(const std::string& work, const std::string& game, const std::string& input, long crashAt,
-               const Variant& v) {
+ProgramRun runProgram(const std::string& work, const std::string& game, const std::string& input, long crashAt,
+                      const Variant& v) {
   writeFile(work + "/input", input);
-  const std::string output = work + "/output";
+  // A file of its own per run: a game that outlives a killed run still writes to its output.
+  static int runs = 0;
+  const std::string output = work + "/output" + std::to_string(++runs);
   const std::string count = work + "/count";
   ::unlink(count.c_str());
   std::vector<std::string> args = {"gridlog", "game.exe"};
@@ -120,12 +124,13 @@ Run runProgram(const std::string& work, const std::string& game, const std::stri
     ::execv(GRIDLOG_CRASHPOINTS, argv.data());
     ::_exit(122);
   }
-  Run run;
+  ProgramRun run;
   int status = 0;
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::ifstream o(output, std::ios::binary);
   run.output.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+  ::unlink(output.c_str());
   std::ifstream c(count);
   c >> run.operations;
   return run;
@@ -134,6 +139,21 @@ Run runProgram(const std::string& work, const std::string& game, const std::stri
 // The dialogue of a new driver, the game named on the command line: initials, TRACKS, CARS,
 // the race CFG name, no save, race 7, Grand National, race.
 const std::string wholeSession = "abc\nTRACKS\nCARS\nrace.cfg\nn7\nGr";
+constexpr const char* gameStillRuns = "The game that an earlier run of GRIDLOG started is still running.";
+
+// A run killed while the game ran leaves the game running, as kill -9 of the tool alone does
+// (the next run would refuse until it ends: a test of its own). The sweep waits for its end.
+void waitForOrphanedGame(const std::string& game) {
+  std::ifstream in(game + "/gridlog.jnl", std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto decoded = journal_format::decode(bytes);
+  if (!std::holds_alternative<journal_format::Journal>(decoded)) return;
+  for (const auto& record : std::get<journal_format::Journal>(decoded).records) {
+    const auto* launch = std::get_if<journal_format::Launch>(&record);
+    if (launch == nullptr) continue;
+    for (int i = 0; i < 1000 && durable::processLives(launch->pid, launch->startTime); ++i) ::usleep(5000);
+  }
+}
 
 struct Faults {
   bool lost = false;      // an original is changed or gone
@@ -196,7 +216,7 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   const Variant& v = GetParam();
   freshGame();
   const Tree before = snapshotOf(game);
-  Run clean = runProgram(work, game, wholeSession, 0, v);
+  ProgramRun clean = runProgram(work, game, wholeSession, 0, v);
   ASSERT_EQ(v.savesResults ? 0 : 1, clean.status) << clean.output;
   ASSERT_GT(clean.operations, 20) << clean.output;
   ASSERT_FALSE(judge(before, snapshotOf(game), v).lost);
@@ -207,10 +227,11 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   for (long k = 1; k <= clean.operations; ++k) {
     SCOPED_TRACE("killed before file operation " + std::to_string(k) + " of " + std::to_string(clean.operations));
     freshGame();
-    Run first = runProgram(work, game, wholeSession, k, v);
+    ProgramRun first = runProgram(work, game, wholeSession, k, v);
     ASSERT_EQ(fault_injection::crashStatus, first.status) << first.output;
     const bool journalLeft = fs::exists(game + "/gridlog.jnl");
-    Run second = runProgram(work, game, "", 0, v);
+    waitForOrphanedGame(game);
+    ProgramRun second = runProgram(work, game, "", 0, v);
     // The second run puts back what the journal holds and stops at its first question.
     EXPECT_EQ(1, second.status) << second.output;
     EXPECT_NE(std::string::npos, second.output.find("The input has ended")) << second.output;
@@ -233,7 +254,7 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
   const Variant& v = GetParam();
   freshGame();
   const Tree before = snapshotOf(game);
-  Run clean = runProgram(work, game, wholeSession, 0, v);
+  ProgramRun clean = runProgram(work, game, wholeSession, 0, v);
   ASSERT_GT(clean.operations, 20);
 
   long tried = 0;
@@ -244,8 +265,9 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
     freshGame();
     runProgram(work, game, wholeSession, k, v);
     if (!fs::exists(game + "/gridlog.jnl")) continue;
+    waitForOrphanedGame(game);
     const Tree crashed = snapshotOf(game);
-    Run undo = runProgram(work, game, "", 0, v);
+    ProgramRun undo = runProgram(work, game, "", 0, v);
     for (long j = 1; j <= undo.operations; ++j) {
       SCOPED_TRACE("killed before operation " + std::to_string(k) + ", then before operation " + std::to_string(j) +
                    " of the undo");
@@ -259,8 +281,8 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
       }
       ::chmod((game + "/game.exe").c_str(), 0755);
       ++tried;
-      Run second = runProgram(work, game, "", j, v);
-      Run third = runProgram(work, game, "", 0, v);
+      ProgramRun second = runProgram(work, game, "", j, v);
+      ProgramRun third = runProgram(work, game, "", 0, v);
       EXPECT_EQ(1, third.status) << third.output;
       EXPECT_NE(std::string::npos, third.output.find("The input has ended")) << third.output;
       Faults f = judge(before, snapshotOf(game), v);

@@ -148,6 +148,11 @@ std::string brokenPromises(const Outcome& o) {
   for (const auto& entry : o.after) {
     const std::string& path = entry.first;
     if (o.before.count(path) || runOwnFiles.count(path)) continue;
+    // The journal stays only for what could not be put back, and the screen then says so.
+    if (path == "gridlog.jnl") {
+      if (o.transcript.find("gridlog.jnl") == std::string::npos) faults += "the journal was left without a word\n";
+      continue;
+    }
     // The event's copy under the game file's own name in other letters (OVAL.txt for OVAL.TXT)
     // is that game file, not back: already counted above.
     bool sameDosName = std::any_of(gameFiles.begin(), gameFiles.end(),

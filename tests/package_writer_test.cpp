@@ -436,7 +436,10 @@ TEST(PackageWriter, AFailingFileOperationAfterTheGameNeverLeavesAnUnfinishedPack
     Session s;
     s.run(playAndArm(k));
     fault_injection::arm(0);
-    bool restoreFailed = s.saw("I could not put back");
+    // A journal that could not be deleted after the restore ends the run with 1 as well: the
+    // next start would write the cars' values again.
+    bool restoreFailed =
+        s.saw("I could not put back") || s.saw("The journal 'gridlog.jnl' cannot be brought up to date");
     if (s.saw("Everything went ok")) {
       endings.insert("completed");
       auto package = package_format::decode(s.g.dir.read("abcr07g5.res"), GameDir::sampleRaceCfg().size());

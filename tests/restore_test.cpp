@@ -11,6 +11,7 @@
 #include "event/event_config.h"
 #include "event/race_cfg.h"
 #include "event/track_text.h"
+#include "format/journal_format.h"
 #include "testing/game_dir.h"
 #include "testing/test_host.h"
 
@@ -21,6 +22,25 @@ namespace fs = std::filesystem;
 
 constexpr const char* closing = "\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors";
 constexpr const char* farewell = "\n\nSee you !\n";
+constexpr const char* triedAgain =
+    "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n";
+
+// The records of the journal a run kept for what it could not put back; the journal is taken
+// out of the tree.
+std::vector<journal_format::Record> keptRecords(TreeSnapshot& tree) {
+  auto it = tree.find("gridlog.jnl");
+  if (it == tree.end()) {
+    ADD_FAILURE() << "no journal was kept";
+    return {};
+  }
+  auto decoded = journal_format::decode(it->second);
+  tree.erase(it);
+  if (!std::holds_alternative<journal_format::Journal>(decoded)) {
+    ADD_FAILURE() << "the kept journal cannot be read";
+    return {};
+  }
+  return std::get<journal_format::Journal>(decoded).records;
+}
 
 void playTheSession(GameDir& g, TestHost& t, std::function<void()> during = {}) {
   t.launcher.play([&g, during](const std::string&, const std::vector<std::string>&) {
@@ -150,12 +170,19 @@ TEST(Restore, CarFileMadeReadOnlyDuringTheGameIsNamed) {
   EXPECT_EQ(1, runSessionToEnd(t));
   const std::string named =
       "\nI could not put back 'CARS\\car1.car': its setup values could not be written back.\nPlease check that file.\n";
-  EXPECT_EQ(std::string(closing) + named + farewell,
+  EXPECT_EQ(std::string(closing) + named + triedAgain + farewell,
             t.console.transcript().substr(t.console.transcript().rfind(closing)));
-  // The other files are back all the same.
+  // The other files are back all the same; the journal keeps the car's own values, and only
+  // them, for the next start.
   auto after = withoutResults(g.dir.snapshot());
   EXPECT_NE(before.at("CARS/car1.car"), after.at("CARS/car1.car"));
   after["CARS/car1.car"] = before.at("CARS/car1.car");
+  auto kept = keptRecords(after);
+  ASSERT_EQ(1u, kept.size());
+  const auto& car = std::get<journal_format::Car>(kept[0]);
+  EXPECT_EQ("CARS/car1.car", car.host);
+  EXPECT_EQ(std::vector<std::uint8_t>(before.at("CARS/car1.car").begin() + 31, before.at("CARS/car1.car").begin() + 63),
+            std::vector<std::uint8_t>(car.setupValues.begin(), car.setupValues.end()));
   EXPECT_EQ(before, after);
 }
 
@@ -173,10 +200,14 @@ TEST(Restore, BackupThatCannotBeRenamedBackIsNamed) {
   EXPECT_EQ(1, run.status);
   auto at = run.transcript.rfind(closing);
   ASSERT_NE(std::string::npos, at);
-  EXPECT_EQ(std::string(closing) + named + farewell, run.transcript.substr(at));
+  EXPECT_EQ(std::string(closing) + named + triedAgain + farewell, run.transcript.substr(at));
 
-  // The driver's text is still there under its backup name; everything else is back.
+  // The driver's text is still there under its backup name; everything else is back, and the
+  // journal holds the track text alone.
   auto after = withoutResults(run.after);
+  auto kept = keptRecords(after);
+  ASSERT_EQ(1u, kept.size());
+  EXPECT_EQ("TRACKS/OVAL/OVAL.bak", std::get<journal_format::ReplacedFile>(kept.at(0)).backup);
   EXPECT_EQ(run.before.at("TRACKS/OVAL/OVAL.TXT"), after.at("TRACKS/OVAL/OVAL.bak"));
   after.erase("TRACKS/OVAL/OVAL.bak");
   TreeSnapshot expected = run.before;

@@ -9,13 +9,18 @@ namespace gridlog {
 namespace {
 
 constexpr const char* notPutBack = "\nI could not put back '%s': %s.\nPlease check that file.\n";
+// The journal keeps what could not be put back (its car values above all): the next start
+// tries again, unless the driver gives them up.
+constexpr const char* triedAgain =
+    "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n";
 constexpr const char* packageNotDeleted =
     "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n";
 
 // Undoes one entry; false when its file could not be put back (named on the screen).
 class Undo {
  public:
-  Undo(Host& host, files::KeptListings& kept) : host_(host), kept_(kept) {}
+  Undo(Host& host, files::KeptListings& kept, bool journalKeepsFailures)
+      : host_(host), kept_(kept), journalKeepsFailures_(journalKeepsFailures) {}
 
   bool operator()(const CreatedPackage& package) {
     if (package.complete || !package.temporaryCreated || removed(package.temporaryHostName)) return true;
@@ -67,6 +72,7 @@ class Undo {
  private:
   bool reported(const std::string& name, const char* fault) {
     host_.console.write(formatText(notPutBack, name.c_str(), fault));
+    if (journalKeepsFailures_) host_.console.write(triedAgain);
     return false;
   }
 
@@ -97,6 +103,7 @@ class Undo {
 
   Host& host_;
   files::KeptListings& kept_;
+  bool journalKeepsFailures_;
 };
 
 }  // namespace
@@ -106,8 +113,8 @@ int undoLedger(Host& host, ChangeLedger& ledger) {
   return undoLedger(host, ledger, kept);
 }
 
-int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept) {
-  Undo undo(host, kept);
+int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures) {
+  Undo undo(host, kept, journalKeepsFailures);
   int failures = 0;
   auto undoEntry = [&](const LedgerEntry& entry) {
     if (std::visit(undo, entry)) return;
@@ -132,7 +139,10 @@ void undoRun(Host& host, SessionState& state) {
 
 void undoRun(Host& host, SessionState& state, files::KeptListings& kept) {
   state.packageHandle.reset();  // the unfinished package is closed before it is deleted
-  state.filesNotPutBack += undoLedger(host, state.changes, kept);
+  state.filesNotPutBack += undoLedger(host, state.changes, kept, state.journal.active());
+  // The journal follows at once: deleted when everything is back, otherwise holding only what
+  // is not yet undone.
+  if (!state.journal.settle(state.changes.notPutBack())) ++state.filesNotPutBack;
 }
 
 }  // namespace gridlog

@@ -27,8 +27,9 @@ void undoRun(Host& host, SessionState& state);
 void undoRun(Host& host, SessionState& state, files::KeptListings& kept);
 // Undoes every entry of `ledger` in the restore's order and empties it; returns how many
 // entries could not be put back (each named on the screen and kept as not put back). Needs
-// nothing but the entries, so a ledger read back from disk is undone by the same code.
+// nothing but the entries, so a ledger read back from disk is undone by the same code. When
+// the journal keeps what fails, each such file's message says that the next start tries again.
 int undoLedger(Host& host, ChangeLedger& ledger);
-int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept);
+int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures = false);
 
 }  // namespace gridlog

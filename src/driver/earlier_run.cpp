@@ -132,11 +132,10 @@ void undoEarlierRun(Host& host, SessionState& state) {
   state.journal.adoptEarlier(host.console, journal.header.value_or(journal_format::Header{}));
   for (auto& entry : entriesFromJournal(journal.records)) state.changes.add(std::move(entry));
   undoRun(host, state);
-  const bool allBack = state.changes.notPutBack().empty();
-  if (allBack) host.console.write(everythingBack);
-  if (!state.journal.settle(state.changes.notPutBack()) || !allBack) throw RunEnd::finishedWith(1);
+  if (state.filesNotPutBack > 0) throw RunEnd::finishedWith(1);
+  host.console.write(everythingBack);
   state.journal = RunJournal{};
-  state.filesNotPutBack = 0;
+  state.changes = ChangeLedger{};
   host.sleeper.sleep(earlierRunPause_s);
   showBanner(host.console);
 }

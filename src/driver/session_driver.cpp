@@ -6,6 +6,7 @@
 #include "cars/car_files.h"
 #include "cars/field_list.h"
 #include "cars/restore.h"
+#include "driver/earlier_run.h"
 #include "driver/parameters_file.h"
 #include "driver/prompts.h"
 #include "event/event_check.h"
@@ -67,6 +68,11 @@ void prepareEvent(Host& host, SessionState& state) {
   files::KeptListings kept;
   checkEventIntake(host, state, kept);
   refuseUnreplaceablePackage(host, state, kept);
+  // From the first change on, each is written down before it begins.
+  state.journal.prepare(host.console,
+                        {state.parameters.tracksDir.str(), state.parameters.carsDir.str(), state.parameters.cfgName.str()});
+  state.journal.chain(state.changes.watcher());
+  state.changes.setWatcher(&state.journal);
   openEventConfig(host, state, kept);
   installTrackText(host, state, kept);
   readMandatedValues(host, state);
@@ -84,6 +90,8 @@ int runSession(Host& host, SessionState& state) {
       host.console.write(windowsRefusal);
       throw RunEnd::finishedWith(1);
     }
+    lockGameDirectory(host, state);
+    undoEarlierRun(host, state);
 
     state.answerKey = 'n';
     offerParametersFile(host, state);

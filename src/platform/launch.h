@@ -6,6 +6,7 @@
 // in-process tests "play the game" with a launcher of their own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ class Launcher {
   // Runs exeName with argument 0 = exeName and the given arguments; returns when it has ended.
   // The outcome is not reported: a game that did not run shows as a missing results file.
   virtual void run(const std::string& exeName, const std::vector<std::string>& arguments) = 0;
+
+  // Told the game's process id as soon as it runs, while the tool waits for it (the journal
+  // writes it down, so that a later start can tell whether the game still runs).
+  using Started = std::function<void(int pid)>;
+  void onStarted(Started started) { started_ = std::move(started); }
+
+ protected:
+  void reportStarted(int pid) const {
+    if (started_) started_(pid);
+  }
+
+ private:
+  Started started_;
 };
 
 // posix_spawn and waitpid (launch_posix.cpp).

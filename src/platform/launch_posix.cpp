@@ -108,7 +108,10 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
   pid_t child = 0;
   int rc = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
-  if (rc == 0) waitForGame(child, seen);
+  if (rc == 0) {
+    reportStarted(child);
+    waitForGame(child, seen);
+  }
   // A game, or an emulator drawing in the terminal, may leave the terminal altered.
   terminal::restoreMode();
   terminal::discardPendingInput();

@@ -100,7 +100,10 @@ std::vector<std::string> gameArguments(const SessionState& state) {
 
 void launchGame(Host& host, SessionState& state) {
   signals::unwindIfPending();
+  host.launcher.onStarted([&state](int pid) { state.journal.gameStarted(static_cast<std::uint32_t>(pid)); });
   host.launcher.run(state.parameters.exeName.str(), gameArguments(state));
+  host.launcher.onStarted({});
+  state.journal.checkAfterGame();
   // SIGTERM or SIGHUP while the game ran was passed on to it; the run unwinds now.
   signals::unwindIfPending();
 }

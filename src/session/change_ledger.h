@@ -133,6 +133,7 @@ class ChangeLedger {
     if (watcher_ != nullptr) watcher_->changed(*this, first, count);
   }
   void setWatcher(ChangeWatcher* watcher) { watcher_ = watcher; }
+  ChangeWatcher* watcher() const { return watcher_; }
 
  private:
   std::vector<LedgerEntry> entries_;

@@ -13,13 +13,14 @@ namespace {
 
 constexpr const char* cannotWriteBeforeChange =
     "\nThe journal 'gridlog.jnl' cannot be written: %s.\nNo game file was changed.\n";
-constexpr const char* cannotWriteLater = "\nThe journal 'gridlog.jnl' cannot be written: %s.\nThe game files are put back.\n";
+constexpr const char* cannotWriteLater =
+    "\nThe journal 'gridlog.jnl' cannot be written: %s.\nThe game files are put back.\n";
 constexpr const char* cannotSettle =
     "\nThe journal 'gridlog.jnl' cannot be brought up to date: %s.\nMove it away before GRIDLOG runs again.\n";
 
 struct ToRecord {
   journal_format::Record operator()(const ReplacedFile& f) const {
-    return journal_format::ReplacedFile{f.dosName,        f.hostName,      f.originalExisted,
+    return journal_format::ReplacedFile{f.dosName,        f.hostName,       f.originalExisted,
                                         f.backupHostName, f.backupWasThere, f.copyTemporaryHostName};
   }
   journal_format::Record operator()(const PreparedCar& c) const {
@@ -39,6 +40,11 @@ journal_format::Record journalRecordOf(const LedgerEntry& entry) { return std::v
 void RunJournal::prepare(Console& console, journal_format::Header header) {
   console_ = &console;
   header_ = std::move(header);
+}
+
+void RunJournal::adoptEarlier(Console& console, journal_format::Header header) {
+  prepare(console, std::move(header));
+  rewritten_ = true;
 }
 
 void RunJournal::fail(int error) {
@@ -88,15 +94,20 @@ void RunJournal::aboutToChange(const ChangeLedger& ledger, std::size_t first, st
     backupsSynced_.push_back(i);
   }
   if (file_) changeBegun_ = true;
+  if (next_ != nullptr) next_->aboutToChange(ledger, first, count);
 }
 
 void RunJournal::changed(const ChangeLedger& ledger, std::size_t first, std::size_t count) {
   const auto& entries = ledger.entries();
   for (std::size_t i = first; i < first + count && i < entries.size(); ++i) {
     const auto* package = std::get_if<CreatedPackage>(&entries[i]);
-    // Nothing of the package is left to undo once it has its name; no fsync is owed for that.
-    if (package != nullptr && package->complete && file_) append({journal_format::PackageDone{package->hostName}}, false);
+    // Nothing of the package is left to undo once it has its name (its temporary file is gone):
+    // the record only says so, and neither an fsync nor the run's end is owed for it.
+    if (package != nullptr && package->complete && file_) {
+      file_->append(journal_format::encodeRecord(journal_format::PackageDone{package->hostName}));
+    }
   }
+  if (next_ != nullptr) next_->changed(ledger, first, count);
 }
 
 void RunJournal::gameStarted(std::uint32_t pid) {
@@ -113,6 +124,7 @@ void RunJournal::checkAfterGame() {
 
 bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack) {
   if (!active()) return true;
+  settled_ = true;
   file_.reset();
   int error = 0;
   bool settled = false;

@@ -37,6 +37,8 @@ class RunJournal final : public ChangeWatcher {
   // The settings that the header carries and the console for the journal's own message. Until
   // this is called nothing is ever written.
   void prepare(Console& console, journal_format::Header header);
+  // Another watcher, told after the journal (tests watch the ledger too).
+  void chain(ChangeWatcher* next) { next_ = next == this ? nullptr : next; }
 
   void aboutToChange(const ChangeLedger& ledger, std::size_t first, std::size_t count) override;
   void changed(const ChangeLedger& ledger, std::size_t first, std::size_t count) override;
@@ -47,8 +49,13 @@ class RunJournal final : public ChangeWatcher {
   // After the game: ends the run when the launch could not be written down.
   void checkAfterGame();
 
-  // True while this run's journal stands in the directory.
-  bool active() const { return file_.has_value() || rewritten_; }
+  // The journal that an earlier run left: settle() then deletes it, or replaces it with what is
+  // still not put back.
+  void adoptEarlier(Console& console, journal_format::Header header);
+
+  // True while a journal stands in the directory for this run (or the earlier one it undoes):
+  // a file not put back is then tried again by the next start.
+  bool active() const { return !settled_ && (file_.has_value() || rewritten_); }
 
   // After the undo: the journal deleted when nothing is left to undo, or replaced by one that
   // holds only `notPutBack`. False, with a message, when that could not be done.
@@ -59,9 +66,11 @@ class RunJournal final : public ChangeWatcher {
   [[noreturn]] void fail(int error);
 
   Console* console_ = nullptr;
+  ChangeWatcher* next_ = nullptr;
   std::optional<journal_format::Header> header_;
   std::optional<durable::AppendFile> file_;
   bool rewritten_ = false;
+  bool settled_ = false;
   bool changeBegun_ = false;
   int launchError_ = 0;
   std::size_t journaled_ = 0;  // the entries [0, journaled_) have their records

@@ -15,8 +15,10 @@
 
 #include "format/car_file.h"
 #include "format/race_settings.h"
+#include "platform/durable.h"
 #include "platform/files.h"
 #include "session/change_ledger.h"
+#include "session/run_journal.h"
 #include "util/fixed_text.h"
 
 namespace gridlog {
@@ -87,7 +89,11 @@ struct SessionState {
   std::optional<files::File> eventConfigHandle;
   std::optional<files::File> packageHandle;  // the package's temporary file while it is written
 
+  // Held for the whole run: one run at a time in a game directory.
+  durable::DirectoryLock directoryLock;
   ChangeLedger changes;
+  // The ledger's twin on disk, written before each change (it watches `changes`).
+  RunJournal journal;
   // Files the restore could not put back (each named on the screen); the run then ends with 1.
   int filesNotPutBack = 0;
 
