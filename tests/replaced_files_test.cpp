@@ -26,9 +26,12 @@ std::string notPutBack(const std::string& name, const std::string& fault) {
   return "\nI could not put back '" + name + "': " + fault + ".\nPlease check that file.\n";
 }
 
+// The run's own files: the results, the package, and the journal (which stays only for a file
+// that could not be put back, checked on its own).
 TreeSnapshot withoutResults(TreeSnapshot tree) {
   tree.erase("ABCR07G5.STN");
   tree.erase("abcr07g5.res");
+  tree.erase("gridlog.jnl");
   return tree;
 }
 
@@ -177,6 +180,8 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
     }
     auto after = g.dir.snapshot();
     EXPECT_EQ(withoutResults(c.expected(before, withoutResults(game))), withoutResults(after));
+    EXPECT_EQ(screen.find("GRIDLOG tries again at its next start") != std::string::npos,
+              after.count("gridlog.jnl") != 0);
     if (before.count("abcr07g5.res") != 0 && c.status != 0) {
       EXPECT_EQ(before.at("abcr07g5.res"), after.at("abcr07g5.res"));
     }
