@@ -102,9 +102,10 @@ void RunJournal::changed(const ChangeLedger& ledger, std::size_t first, std::siz
   for (std::size_t i = first; i < first + count && i < entries.size(); ++i) {
     const auto* package = std::get_if<CreatedPackage>(&entries[i]);
     // Nothing of the package is left to undo once it has its name (its temporary file is gone):
-    // the record only says so, and neither an fsync nor the run's end is owed for it.
+    // the record only says so, and a failure to write it does not end the run. It is synced
+    // all the same, as the restore's changes follow and none begins with a record unsynced.
     if (package != nullptr && package->complete && file_) {
-      file_->append(journal_format::encodeRecord(journal_format::PackageDone{package->hostName}));
+      if (file_->append(journal_format::encodeRecord(journal_format::PackageDone{package->hostName}))) file_->sync();
     }
   }
   if (next_ != nullptr) next_->changed(ledger, first, count);

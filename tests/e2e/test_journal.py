@@ -1,0 +1,214 @@
+"""End-to-end: a run that dies loses nothing, and one run at a time.
+
+kill -9 of gridlog while the stand-in game runs (and the game killed too), then gridlog again
+in the same directory: the journal's undo puts every game file back, and a whole session
+follows. Two runs at once in one directory: the second refuses and changes nothing, the first
+completes. And the power-loss check: a trace of the real binary's system calls shows that no
+change of a game file begins while the journal holds a record not yet made durable.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+
+from harness import (TITLE_LINE, car_file, check, check_bytes, check_equal, check_tree_back,  # noqa: E402
+                     package_bytes, patched_race_cfg, run_cases, type_new_driver)
+
+EARLIER_RUN = "\nAn earlier run of GRIDLOG did not finish.\nThe game files it changed are put back.\n"
+ALL_BACK = "Every game file is back as it was.\n"
+ANOTHER_RUN = "\nAnother run of GRIDLOG is working in this directory.\nGRIDLOG stops here; nothing was changed.\n"
+CLOSING = "\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors\n\nSee you !\n"
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def wait_gone(pid, timeout_s=10):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            if state == "Z":
+                return
+        except OSError:
+            return
+        time.sleep(0.02)
+    raise AssertionError("process %d did not end" % pid)
+
+
+def expected_package(g, results):
+    return package_bytes(race_number=7, division_key="G", session_kind=1, car_count=len(g.car_names),
+                         initials="abc", track_name="OVAL", results=results,
+                         race_cfg_after=patched_race_cfg(g.race_cfg, g.settings), verify_flag=0,
+                         first_text=b"driver 0", byte_at_28=car_file(0)[28])
+
+
+def until_the_game_asks(ctx, s):
+    """A new driver's session up to the game's own question, which waits on the terminal."""
+    type_new_driver(s, ("game.exe", ""), division_and_session="Gr")
+    s.expect("NASCAR 2 (GRIDLOG stand-in)\n", timeout_s=30)
+    s.expect("Save results as: ")
+
+
+def kill9_during_game(ctx):
+    g = ctx.game_dir()
+    g.write()
+    before = g.snapshot()
+    first = ctx.spawn()
+    until_the_game_asks(ctx, first)
+    games = children_of(first.child.pid)
+    check(len(games) == 1, "gridlog runs one game: %r" % games)
+    # kill -9 of the tool, and of the game with it (a window closed with its process group).
+    os.kill(first.child.pid, signal.SIGKILL)
+    os.kill(games[0], signal.SIGKILL)
+    first.wait_for_end()
+    wait_gone(games[0])
+    check(g.exists("gridlog.jnl"), "the dead run left its journal")
+    check(g.read_file("CARS/car0.car") != before["CARS/car0.car"], "the dead run left car 0 with the event's values")
+
+    second = ctx.spawn(["game.exe", "-s", "abcr07g5.stn"])
+    second.expect(EARLIER_RUN + ALL_BACK)
+    # The message stands three seconds, then the banner and the first question as ever.
+    shown_at = time.monotonic()
+    second.expect("Please input your initials: ")
+    check(time.monotonic() - shown_at >= 2.5, "the message stood its three seconds")
+    check_equal(TITLE_LINE, second.row(1), "row 1 after the undo")
+    # At the first question every game file is as before the first run, and no journal is left.
+    check_tree_back(g, before)
+    second.type_line("abc")
+    second.expect("Please input TRACKS directory (ie. TRACKS, ZEPHATR etc.): ")
+    second.type_line("TRACKS")
+    second.expect("Please input CARS directory (ie. CARS, ZEPHAC etc.): ")
+    second.type_line("CARS")
+    second.expect("Please input CFG file name (ie. race.cfg, ZEPHA.cfg): ")
+    second.type_line("race.cfg")
+    second.expect("(y/n)")
+    second.press("n")
+    second.expect("Please input Race number: ")
+    second.type_line("7")
+    second.expect("Select key (G-Grand National, L-Late Models): ")
+    second.press("G")
+    second.expect("(q-Qual, r-Race): ")
+    second.press("r")
+    second.expect("Results saved as ABCR07G5.STN\n", timeout_s=30)
+    second.expect(CLOSING)
+    check_equal((0, None), second.wait_for_end(), "exit status and signal of the second run")
+    check_bytes(expected_package(g, g.read_file("ABCR07G5.STN")), g.read_file("abcr07g5.res"), "the results package")
+    check_tree_back(g, before, ["ABCR07G5.STN", "abcr07g5.res"])
+
+
+def two_runs_at_once(ctx):
+    g = ctx.game_dir()
+    g.write()
+    before = g.snapshot()
+    first = ctx.spawn()
+    until_the_game_asks(ctx, first)
+    during = g.snapshot()
+    second = ctx.spawn()
+    second.expect(ANOTHER_RUN)
+    check_equal((1, None), second.wait_for_end(), "exit status of the second run")
+    check_tree_back(g, during)
+    first.type_line("abcr07g5.stn")
+    first.expect(CLOSING)
+    check_equal((0, None), first.wait_for_end(), "exit status of the first run")
+    check_tree_back(g, before, ["ABCR07G5.STN", "abcr07g5.res"])
+
+
+# The system calls of the trace: "PID name(args) = result", with -y naming each descriptor's file.
+TRACE_LINE = re.compile(r"^(\d+)\s+(\w+)\((.*)\)\s+=\s+(-?\d+)")
+FD_PATH = re.compile(r"^(-?\d+)<([^>]*)>")
+
+
+def power_loss_trace(ctx):
+    """Each change of a game file begins only after the fsync of the journal record that
+    describes it: at every change, every byte written to the journal has been synced (and the
+    directory was synced with the journal's creation); and each backup rename is synced in its
+    directory before the event's copy takes the original's name."""
+    g = ctx.game_dir()
+    g.write()
+    root = os.path.realpath(g.root)
+    trace = os.path.join(os.path.dirname(root), os.path.basename(root) + ".trace")
+    dialogue = b"abc\nTRACKS\nCARS\nrace.cfg\nn7\nGr"
+    run = subprocess.run(["strace", "-f", "-qq", "-y", "-s", "0", "-o", trace,
+                          "-e", "trace=openat,write,pwrite64,rename,renameat,renameat2,unlink,unlinkat,link,linkat,"
+                                "fsync,fdatasync,execve",
+                          ctx.gridlog, "game.exe", "-s", "abcr07g5.stn"],
+                         cwd=g.root, input=dialogue, capture_output=True, timeout=120)
+    check_equal(0, run.returncode, "exit status of the traced run (%r)" % run.stdout[-400:])
+    journal = os.path.join(root, "gridlog.jnl")
+    tool = None
+    unsynced = False
+    journal_made = False
+    directory_synced = False
+    backup_pending = False
+    changes = 0
+    with open(trace) as f:
+        for line in f:
+            m = TRACE_LINE.match(line)
+            if not m:
+                continue
+            pid, call, args, result = int(m.group(1)), m.group(2), m.group(3), int(m.group(4))
+            if tool is None:
+                tool = pid
+            if pid != tool or result < 0:
+                continue  # the game's own calls, and calls that changed nothing
+            fd = FD_PATH.match(args)
+            fd_path = fd.group(2) if fd else ""
+            paths = [p for p in re.findall(r'"([^"]*)"', args)]
+            if call in ("write", "pwrite64", "fsync", "fdatasync") and fd_path.startswith(journal):
+                if call in ("write", "pwrite64"):
+                    unsynced = fd_path == journal
+                elif fd_path == journal:
+                    unsynced = False
+                continue
+            if call == "openat" and paths and paths[0] == "gridlog.jnl" and "O_CREAT" in args:
+                journal_made = True
+                continue
+            if call in ("fsync", "fdatasync"):
+                if fd_path == root:
+                    directory_synced = True
+                if backup_pending and os.path.isdir(fd_path):
+                    backup_pending = False
+                continue
+            # A change: a write into a game file, a file created, renamed or deleted there.
+            touches = [fd_path] if call in ("write", "pwrite64") else paths
+            if call == "openat":
+                if not ("O_CREAT" in args or "O_TRUNC" in args):
+                    continue
+            if call in ("write", "pwrite64") and not fd_path.startswith(root + "/"):
+                continue  # the screen
+            if any(p.endswith("gridlog.jnl") or p.endswith("gridlog.jnl.new") for p in touches):
+                continue
+            if not journal_made:
+                continue  # nothing of the game's: only the run's own files can come before
+            changes += 1
+            where = "%s(%s)" % (call, ", ".join(touches))
+            check(not unsynced, "%s began while the journal held a record not yet synced" % where)
+            check(directory_synced, "%s began before the journal's directory was synced" % where)
+            if call.startswith("rename") and len(paths) == 2 and paths[0].endswith(".new"):
+                check(not backup_pending, "%s took the original's name before its backup rename was synced" % where)
+            if call.startswith("rename") and len(paths) == 2 and paths[1].endswith(".bak"):
+                backup_pending = True
+    check(journal_made, "the run created its journal")
+    check(changes >= 10, "the trace holds the run's changes (%d found)" % changes)
+    check(not os.path.exists(journal), "no journal is left after the run")
+    os.unlink(trace)
+
+
+if __name__ == "__main__":
+    run_cases({
+        "kill9_during_game": kill9_during_game,
+        "two_runs_at_once": two_runs_at_once,
+        "power_loss_trace": power_loss_trace,
+    })
