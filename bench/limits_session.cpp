@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "driver/session_driver.h"
+#include "format/journal_format.h"
 #include "testing/test_host.h"
 #include "util/byte_reader.h"
 #include "util/run_end.h"
@@ -83,6 +84,51 @@ bool present(const char* path) {
 
 // The floor's buffer: one, big enough for the largest file.
 std::array<std::uint8_t, 65536> buffer;
+
+void syncDirectory(const char* path) {
+  int fd = must(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC), path);
+  must(::fsync(fd), "fsync");
+  ::close(fd);
+}
+
+// The journal's writes and fsyncs: a session that survives a run that dies cannot do without
+// them, so the floor makes them as the tool does (records of the sizes the tool writes).
+class FloorJournal {
+ public:
+  void begin() {
+    fd_ = createNew("gridlog.jnl");
+    append(journal_format::encodeOpening({"TRACKS", "CARS", "race.cfg"}).size());
+    syncDirectory(".");
+  }
+  void replacedFile(const char* dosName, const char* host, const char* backup) {
+    const std::string temporary = std::string(host) + ".new";
+    append(journal_format::encodeRecord(journal_format::ReplacedFile{dosName, host, true, backup, false, temporary})
+               .size());
+  }
+  void cars(const std::vector<std::string>& paths) {
+    std::size_t bytes = 0;
+    for (const auto& path : paths) bytes += journal_format::encodeRecord(journal_format::Car{path, path, {}}).size();
+    append(bytes);
+  }
+  void package(const std::string& host) {
+    append(journal_format::encodeRecord(journal_format::Package{host, host, host + ".new"}).size());
+  }
+  void packageDone(const std::string& host) {
+    append(journal_format::encodeRecord(journal_format::PackageDone{host}).size());
+  }
+  void end() {
+    ::close(fd_);
+    must(::unlink("gridlog.jnl"), "unlink");
+    syncDirectory(".");
+  }
+
+ private:
+  void append(std::size_t bytes) {
+    writeExactly(fd_, buffer.data(), bytes);
+    must(::fsync(fd_), "fsync");
+  }
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -184,7 +230,11 @@ void LimitsSession::runFloor() {
   event = openRead("cfg.dat");
   readExactly(event, buffer.data(), 7);
   readExactly(event, buffer.data(), nameLength);
+  FloorJournal journal;
+  journal.begin();
+  journal.replacedFile("tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak");
   renameNoReplace("TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak");
+  syncDirectory("TRACKS/OVAL");
   int text = createNew("TRACKS/OVAL/OVAL.TXT.new");
   readExactly(event, buffer.data(), trackTextLength);
   writeExactly(text, buffer.data(), trackTextLength);
@@ -196,7 +246,9 @@ void LimitsSession::runFloor() {
   std::size_t cfgLength = lengthOf(cfg);
   readExactly(cfg, buffer.data(), cfgLength);
   ::close(cfg);
+  journal.replacedFile("race.cfg", "race.cfg", "race.bak");
   renameNoReplace("race.cfg", "race.bak");
+  syncDirectory(".");
   cfg = createNew("race.cfg.new");
   writeExactly(cfg, buffer.data(), cfgLength);
   ::close(cfg);
@@ -212,12 +264,18 @@ void LimitsSession::runFloor() {
   // Each car's 32 bytes of setup values are kept, as the tool keeps them, for the restore.
   std::array<std::array<std::uint8_t, 32>, fieldCars> kept{};
   std::array<std::uint8_t, 32> mandated{};
+  // The whole field is read first, written down in the journal in one append, then written.
+  std::vector<int> open;
   for (std::size_t i = 0; i < cars.size(); ++i) {
     int fd = openWrite(cars[i].c_str());
     lengthOf(fd);
     seekTo(fd, 28);
     readExactly(fd, buffer.data(), 39);
     std::copy_n(buffer.data() + 3, kept[i].size(), kept[i].begin());
+    open.push_back(fd);
+  }
+  journal.cars(cars);
+  for (int fd : open) {
     seekTo(fd, 31);
     writeExactly(fd, mandated.data(), mandated.size());
     ::close(fd);
@@ -233,6 +291,7 @@ void LimitsSession::runFloor() {
   readExactly(results, buffer.data(), resultsBytes);
   ::close(results);
   const std::string packageTemporary = packageHostName + ".new";
+  journal.package(packageHostName);
   int package = createNew(packageTemporary.c_str());
   writeExactly(package, buffer.data(), packageOpeningFixedLength + nameLength);
   writeExactly(package, buffer.data(), resultsBytes);
@@ -261,6 +320,7 @@ void LimitsSession::runFloor() {
   writeExactly(package, buffer.data(), 5 + car0FirstTextLength);
   ::close(package);
   replaceWith(packageTemporary.c_str(), packageHostName.c_str());
+  journal.packageDone(packageHostName);
 
   // The restore.
   ::unlink("TRACKS/OVAL/OVAL.TXT");
@@ -273,6 +333,7 @@ void LimitsSession::runFloor() {
     writeExactly(fd, kept[i].data(), kept[i].size());
     ::close(fd);
   }
+  journal.end();
 }
 
 void LimitsSession::clearSessionOutput() const {
