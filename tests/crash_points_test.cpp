@@ -139,7 +139,6 @@ ProgramRun runProgram(const std::string& work, const std::string& game, const st
 // The dialogue of a new driver, the game named on the command line: initials, TRACKS, CARS,
 // the race CFG name, no save, race 7, Grand National, race.
 const std::string wholeSession = "abc\nTRACKS\nCARS\nrace.cfg\nn7\nGr";
-constexpr const char* gameStillRuns = "The game that an earlier run of GRIDLOG started is still running.";
 
 // A run killed while the game ran leaves the game running, as kill -9 of the tool alone does
 // (the next run would refuse until it ends: a test of its own). The sweep waits for its end.
