@@ -54,11 +54,17 @@ struct DeadRun {
   TreeSnapshot before;  // before the run
   TreeSnapshot dead;    // as the dead run left it
 
-  DeadRun() {
+  // `absolute`: the driver's TRACKS and CARS directories typed as absolute paths.
+  explicit DeadRun(bool absolute = false) {
     g.write();
     before = g.dir.snapshot();
     TestHost t;
-    GameDir::typeNewDriver(t.console);
+    DriverAnswers answers;
+    if (absolute) {
+      answers.tracksDir = g.dir.path() + "/TRACKS";
+      answers.carsDir = g.dir.path() + "/CARS";
+    }
+    GameDir::typeDriver(t.console, answers);
     t.launcher.play([this](const std::string&, const std::vector<std::string>&) { dead = g.dir.snapshot(); });
     runSessionToEnd(t);
     layTree(g.dir, dead);
@@ -94,6 +100,18 @@ TEST(EarlierRun, ADeadRunsJournalIsUndoneAndTheRunGoesOn) {
   ASSERT_FALSE(t.sleeper.pauses_s.empty());
   EXPECT_EQ(3, t.sleeper.pauses_s.front());
   EXPECT_NE(std::string::npos, screen.find("GRIDLOG results 1.0", at)) << screen;
+  EXPECT_EQ(d.before, d.g.dir.snapshot());
+}
+
+// The records hold the names as the run resolved them: absolute where the settings are.
+TEST(EarlierRun, AbsoluteDirectoriesAreUndoneAsWell) {
+  DeadRun d(true);
+  const auto records = d.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(d.g.dir.path() + "/CARS/car2.car", std::get<Car>(records.back()).host);
+  TestHost t;
+  runSessionToEnd(t);
+  EXPECT_NE(std::string::npos, t.console.transcript().find(everythingBack)) << t.console.transcript();
   EXPECT_EQ(d.before, d.g.dir.snapshot());
 }
 
