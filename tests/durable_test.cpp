@@ -87,33 +87,6 @@ TEST(ReadNoFollow, RefusesLinksAndFifosWithoutWaiting) {
   EXPECT_EQ(bytesOf("bytes"), durable::readNoFollow("plain").bytes);
 }
 
-TEST(WriteAtNoFollow, WritesOnlyARegularWritableFileLongEnough) {
-  TempDir dir;
-  dir.write("car", std::string(70, 'x'));
-  dir.write("short", std::string(40, 'x'));
-  dir.write("readonly", std::string(70, 'x'));
-  dir.makeReadOnly("readonly");
-  ASSERT_EQ(0, ::symlink("car", "link"));
-  struct Case {
-    durable::WriteOutcome expected;
-    const char* name;
-  };
-  const Case cases[] = {
-      {durable::WriteOutcome::written, "car"},       {durable::WriteOutcome::tooShort, "short"},
-      {durable::WriteOutcome::readOnly, "readonly"}, {durable::WriteOutcome::notRegular, "link"},
-      {durable::WriteOutcome::missing, "absent"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, durable::writeAtNoFollow(c.name, 31, bytesOf("AB"), 63));
-  }
-  std::string expected(70, 'x');
-  expected[31] = 'A';
-  expected[32] = 'B';
-  EXPECT_EQ(bytesOf(expected), dir.read("car"));
-  EXPECT_EQ(bytesOf(std::string(40, 'x')), dir.read("short"));
-}
-
 TEST(ReplaceWhole, LeavesOnlyTheNewBytesUnderTheName) {
   TempDir dir;
   dir.write("gridlog.jnl", std::string("old journal"));

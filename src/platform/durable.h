@@ -72,13 +72,6 @@ struct FileRead {
 };
 FileRead readNoFollow(const std::string& hostPath);
 
-// Writes `bytes` at `offset` of an existing regular file of at least `minimumLength` bytes,
-// without following a link, and syncs it. The file's own 32 bytes of setup values are put back
-// this way by the next start.
-enum class WriteOutcome { written, missing, notRegular, readOnly, tooShort, failed };
-WriteOutcome writeAtNoFollow(const std::string& hostPath, std::uint64_t offset, ByteSpan bytes,
-                             std::uint64_t minimumLength);
-
 // Replaces the file whole: a new file beside it, synced, renamed over the name, and the
 // directory synced. Never writes through a symbolic link.
 bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error);
@@ -86,10 +79,6 @@ bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error);
 // Deletes a file (not a directory) and syncs its directory. A missing file counts as deleted.
 bool removeDurably(const std::string& hostPath);
 
-// lstat: true for a regular file (not a link, not a directory).
-bool isRegularNoFollow(const std::string& hostPath);
-// lstat: true for a directory that is not a link.
-bool isDirectoryNoFollow(const std::string& hostPath);
 // lstat: true for a symbolic link, whatever it points to.
 bool isSymbolicLink(const std::string& hostPath);
 // lstat: true when anything stands under the name, a dangling link included.

@@ -178,41 +178,6 @@ FileRead readNoFollow(const std::string& hostPath) {
   return result;
 }
 
-WriteOutcome writeAtNoFollow(const std::string& hostPath, std::uint64_t offset, ByteSpan bytes,
-                             std::uint64_t minimumLength) {
-  if (fault_injection::failHere()) return WriteOutcome::failed;
-  int fd = ::open(hostPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return WriteOutcome::missing;
-    if (errno == ELOOP) return WriteOutcome::notRegular;
-    if (errno == EACCES || errno == EROFS) return WriteOutcome::readOnly;
-    return WriteOutcome::failed;
-  }
-  struct stat st {};
-  WriteOutcome outcome = WriteOutcome::written;
-  if (::fstat(fd, &st) != 0) {
-    outcome = WriteOutcome::failed;
-  } else if (!S_ISREG(st.st_mode)) {
-    outcome = WriteOutcome::notRegular;
-  } else if ((st.st_mode & 0222) == 0) {
-    // The DOS read-only attribute, for root too.
-    outcome = WriteOutcome::readOnly;
-  } else if (static_cast<std::uint64_t>(st.st_size) < minimumLength) {
-    outcome = WriteOutcome::tooShort;
-  } else {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done != bytes.size() || !syncFd(fd)) outcome = WriteOutcome::failed;
-  }
-  if (::close(fd) != 0 && outcome == WriteOutcome::written) outcome = WriteOutcome::failed;
-  return outcome;
-}
-
 bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error) {
   const std::string fresh = hostPath + ".new";
   // A file of that name can only be one that an earlier replace left when it died.
@@ -250,16 +215,6 @@ bool removeDurably(const std::string& hostPath) {
     return false;
   }
   return syncDirectoryOf(hostPath);
-}
-
-bool isRegularNoFollow(const std::string& hostPath) {
-  struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isDirectoryNoFollow(const std::string& hostPath) {
-  struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isSymbolicLink(const std::string& hostPath) {
