@@ -135,6 +135,11 @@ def power_loss_trace(ctx):
     describes it: at every change, every byte written to the journal has been synced (and the
     directory was synced with the journal's creation); and each backup rename is synced in its
     directory before the event's copy takes the original's name."""
+    try:
+        subprocess.run(["strace", "-o", os.devnull, "true"], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError):
+        print("skipped: strace cannot trace here (missing, or ptrace not permitted)")
+        sys.exit(77)
     g = ctx.game_dir()
     g.write()
     root = os.path.realpath(g.root)
