@@ -11,6 +11,7 @@ std::span<const Target> allTargets() {
       {"rd_event_config", rd_event_config::fuzzOne},
       {"rd_results_package", rd_results_package::fuzzOne},
       {"rd_event_description", rd_event_description::fuzzOne},
+      {"earlier_journal", earlier_journal::fuzzOne},
   };
   return targets;
 }

@@ -53,6 +53,11 @@ namespace rd_event_description {
 int fuzzOne(const std::uint8_t* data, std::size_t size);
 }
 
+// A journal that a dead run left, through the next start's undo in a sample game directory.
+namespace earlier_journal {
+int fuzzOne(const std::uint8_t* data, std::size_t size);
+}
+
 std::span<const Target> allTargets();
 
 }  // namespace gridlog::fuzz

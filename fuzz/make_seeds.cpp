@@ -1,5 +1,6 @@
 // gridlog_fuzz_seeds DIR: writes valid inputs for every fuzz target into DIR/<target>/, from
 // the sample game the targets use, so that each fuzzer starts from files the tool takes whole.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "format/event_config_format.h"
+#include "format/journal_format.h"
 #include "format/results_package.h"
 #include "testing/sample_game.h"
 
@@ -111,5 +113,27 @@ int main(int argc, char** argv) {
   Bytes shown{1};
   shown.insert(shown.end(), sample.begin(), sample.end());
   writeSeed(root, "rd_event_description", "event_to_show", shown);
+  // The journal of a run that died during the game in the sample directory, and the same cut
+  // inside its last record.
+  namespace jf = gridlog::journal_format;
+  Bytes journal = jf::encodeOpening({"TRACKS", "CARS", "race.cfg"});
+  std::vector<jf::Record> records = {jf::ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true,
+                                                      "TRACKS/OVAL/OVAL.bak", false, "TRACKS/OVAL/OVAL.TXT.new"},
+                                     jf::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new"}};
+  for (int i = 0; i < 3; ++i) {
+    Bytes car = fz::sampleCarFile(i);
+    jf::Car record{"CARS\\car" + std::to_string(i) + ".car", "CARS/car" + std::to_string(i) + ".car", {}};
+    std::copy(car.begin() + 31, car.begin() + 63, record.setupValues.begin());
+    records.emplace_back(record);
+  }
+  records.emplace_back(jf::Launch{1, 1});
+  records.emplace_back(jf::Package{"abcr07g5.res", "abcr07g5.res", "abcr07g5.res.new"});
+  for (const auto& r : records) {
+    Bytes frame = jf::encodeRecord(r);
+    journal.insert(journal.end(), frame.begin(), frame.end());
+  }
+  writeSeed(root, "earlier_journal", "died_during_the_game", journal);
+  journal.resize(journal.size() - 5);
+  writeSeed(root, "earlier_journal", "cut_in_its_last_record", journal);
   return 0;
 }
