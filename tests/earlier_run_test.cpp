@@ -205,6 +205,13 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
        [](DeadRun& d) {
          d.writeJournal({"TRACKS", "CARS", "other.cfg"}, d.records());
        }},
+      {"its race CFG file name 'cfg.dat' has no '.cfg' in it", "a header whose race CFG name no run takes",
+       [](DeadRun& d) {
+         auto records = d.records();
+         records.push_back(
+             journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new"});
+         d.writeJournal({"TRACKS", "CARS", "cfg.dat"}, records);
+       }},
       {"it is not a regular file", "a FIFO in its place",
        [](DeadRun& d) {
          fs::remove(d.g.dir.path() + "/gridlog.jnl");

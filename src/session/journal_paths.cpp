@@ -142,6 +142,11 @@ std::string parentOf(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> refusedJournalName(const Header& header, const std::vector<Record>& records) {
+  // The run refuses a race CFG name without ".cfg" before it changes anything (its backup name
+  // could not be built): such a header was never a run's.
+  if (lowerAscii(header.cfgName).find(".cfg") == std::string::npos) {
+    return formatText("its race CFG file name '%s' has no '.cfg' in it", printableName(header.cfgName).c_str());
+  }
   NameCheck check{header, {}};
   for (const auto& record : records) {
     if (auto refused = std::visit(check, record)) return refused;
