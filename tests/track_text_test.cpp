@@ -11,6 +11,7 @@
 #include "cars/restore.h"
 #include "event/event_config.h"
 #include "event/track_text.h"
+#include "format/briefing_text.h"
 #include "testing/game_dir.h"
 #include "testing/test_host.h"
 

@@ -4,6 +4,7 @@
 
 #include "event/backup.h"
 #include "event/event_config.h"
+#include "format/briefing_text.h"
 #include "format/game.h"
 #include "platform/files.h"
 #include "util/format_text.h"
@@ -13,7 +14,6 @@
 namespace gridlog {
 namespace {
 constexpr const char* cannotWrite = "\nI could not write the event's track text '%s'.\nThe game files are put back.\n";
-constexpr std::string_view lapsWord = "LAPS";
 }  // namespace
 
 std::string trackTextPathFor(std::string_view tracksDir, std::string_view trackName) {
@@ -27,15 +27,6 @@ std::string trackTextBackupFor(std::string_view trackTextPath) {
     base.resize(base.size() - ext.size());
   }
   return base + game::backupExtension;
-}
-
-std::int16_t findLaps(ByteSpan text) {
-  std::string_view chars(reinterpret_cast<const char*>(text.data()), text.size());
-  auto at = chars.find(lapsWord);
-  if (at == std::string_view::npos) return 0;
-  std::size_t start = at + lapsWord.size() + 1;
-  if (start >= chars.size()) return 0;
-  return low16(textToLong32(chars.substr(start)));
 }
 
 void installTrackText(Host& host, SessionState& state, files::KeptListings& kept) {

@@ -16,11 +16,6 @@ std::string trackTextPathFor(std::string_view tracksDir, std::string_view trackN
 // The path with its final ".txt" (the one the tool appended) replaced by ".bak".
 std::string trackTextBackupFor(std::string_view trackTextPath);
 
-// The number after the first "LAPS" (case-sensitive, also inside a longer word; the one
-// character after it passed over), converted by the text-to-long rule within the text's own
-// bytes; low 16 bits.
-std::int16_t findLaps(ByteSpan text);
-
 void installTrackText(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

@@ -1,5 +1,6 @@
 #include "results/briefing.h"
 
+#include "format/briefing_text.h"
 #include "format/game.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -9,10 +10,6 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* welcomeLine = "\n\nWelcome to '%s' track, where we will compete in a '%d percent' race\n";
-constexpr const char* lapsLine = "of '%d' laps (which means '%3d' laps)\n";
-constexpr const char* weatherLine = "with the weather of '%d' degrees\n";
-constexpr const char* windLine = "and winds from the '%s' at '%d' mph\n";
 constexpr const char* announcement =
     "\n\nNow: the Nascar 2 will be executed, run you session, and after it\n"
     "save the results according to the naming convention\n"
@@ -21,37 +18,20 @@ constexpr const char* announcement =
     "Have a great race !!!\n\n";
 constexpr const char* previousResults = "\nI'm sorry but the previous %s file will be deleted !\n";
 
-constexpr const char* windNames[8] = {"East", "North-East", "North", "North-West",
-                                      "West", "South-West", "South", "South-East"};
-
 constexpr int briefingPause_s = 5;
 constexpr int announcementPause_s = 3;
 constexpr int previousResultsPause_s = 3;
 constexpr std::size_t initialsInName = 3;
 constexpr std::size_t maxGameArguments = 4;
 
-// Every number of the briefing is shown as a signed 16-bit decimal.
-int as16(std::uint32_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu)); }
-
 }  // namespace
-
-const char* windDirectionName(std::uint8_t windDirection) { return windNames[windDirection / 32]; }
-
-std::int16_t effectiveLapsFor(std::uint32_t racePercent, std::int16_t laps) {
-  std::uint32_t product = racePercent * static_cast<std::uint32_t>(static_cast<std::uint16_t>(laps));
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>((product / 100u) & 0xFFFFu));
-}
 
 void showBriefing(Host& host, SessionState& state) {
   showBanner(host.console);
   state.header.trackName.upperInPlace();
-  const RaceSettings& s = state.raceSettings;
-  Console& c = host.console;
-  c.write(formatText(welcomeLine, state.header.trackName.c_str(), as16(s.racePercent())));
-  state.effectiveLaps = effectiveLapsFor(s.racePercent(), state.laps);
-  c.write(formatText(lapsLine, static_cast<int>(state.laps), static_cast<int>(state.effectiveLaps)));
-  c.write(formatText(weatherLine, as16(s.temperature() / 10u)));
-  c.write(formatText(windLine, windDirectionName(s.windDirection()), as16(s.windSpeed() / 10u)));
+  Briefing briefing = briefingFor(state.header.trackName.view(), state.laps, state.raceSettings);
+  state.effectiveLaps = briefing.effectiveLaps;
+  host.console.write(briefing.text);
   host.sleeper.sleep(briefingPause_s);
 }
 

@@ -1,4 +1,5 @@
-// The race briefing, the results file name, the announcement and the launch of the game.
+// The race briefing (its lines: format/briefing_text.h), the results file name, the announcement and the launch of the
+// game.
 #pragma once
 
 #include <string>
@@ -8,11 +9,6 @@
 #include "session/session_state.h"
 
 namespace gridlog {
-
-// The wind direction's name: windDirection / 32 indexes East, North-East, North, ...
-const char* windDirectionName(std::uint8_t windDirection);
-// racePercent x laps / 100, laps taken unsigned, modulo 2^32, low 16 bits.
-std::int16_t effectiveLapsFor(std::uint32_t racePercent, std::int16_t laps);
 
 void showBriefing(Host& host, SessionState& state);
 void makeResultsFileName(SessionState& state);
