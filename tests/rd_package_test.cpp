@@ -3,6 +3,7 @@
 // the event that the session was run for.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -126,9 +127,12 @@ TEST(RdPackageShow, JsonGivesTheSameFacts) {
   EXPECT_EQ(0, p["verifyFlag"]);
   EXPECT_EQ("driver 0", p["car0FirstText"]);
   EXPECT_EQ(196, p["car0ByteAt28"]);
-  EXPECT_FALSE(p.contains("mismatches"));  // no event to judge against
-  EXPECT_EQ(R"({"packages":1,"clean":1,"flagged":0,"mismatched":0,"malformed":0,"ambiguous":0,"exitStatus":0})",
-            report["summary"].dump());
+  EXPECT_TRUE(p["mismatches"].is_null());  // no event to judge against
+  EXPECT_TRUE(p["problem"].is_null());
+  EXPECT_EQ(Json::array(), p["extracted"]);
+  EXPECT_EQ(
+      R"({"packages":1,"clean":1,"flagged":0,"mismatched":0,"malformed":0,"ambiguous":0,"unreadable":0,"exitStatus":0})",
+      report["summary"].dump());
 }
 
 TEST(RdPackageShow, ATamperedRunIsFlagged) {
@@ -236,11 +240,66 @@ TEST(RdPackageShow, EveryTruncationIsMalformed) {
   }
 }
 
-TEST(RdPackageShow, AMissingPackageIsMalformed) {
+// A file that cannot be read is no package: the system's reason, not "malformed".
+TEST(RdPackageShow, AFileThatCannotBeReadSaysWhy) {
   TempDir dir;
-  auto run = runRdTool({"package", "show", "nothere.res"});
-  EXPECT_EQ(2, run.status);
-  EXPECT_EQ("nothere.res: malformed: the file cannot be read\n", run.out);
+  std::filesystem::create_directory(dir.path() + "/folder.res");
+  dir.write("empty.res", Bytes{});
+  struct Case {
+    std::string expectedLine;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"nothere.res: cannot be read: No such file or directory\n", "nothere.res"},
+      {"folder.res: cannot be read: Is a directory\n", "folder.res"},
+      {"empty.res: malformed: it ends inside its head or its results copy (0 bytes in all)\n", "empty.res"},
+  };
+  for (const auto& c : cases) {
+    auto run = runRdTool({"package", "show", c.file});
+    EXPECT_EQ(2, run.status) << c.file;
+    EXPECT_EQ(c.expectedLine, run.out);
+  }
+  auto json = Json::parse(runRdTool({"package", "show", "nothere.res", "--json"}).out);
+  EXPECT_EQ("unreadable", json["packages"][0]["outcome"]);
+  EXPECT_EQ("No such file or directory", json["packages"][0]["problem"]);
+  EXPECT_EQ(1, json["summary"]["unreadable"]);
+}
+
+// --json keeps one shape: the same keys, in the same order, for every kind of record and with
+// or without the event; "mismatches" null when nothing was judged, [] when judged clean.
+TEST(RdPackageShow, JsonKeepsOneShapeWhateverTheOptions) {
+  TempDir dir;
+  dir.write("clean.res", cleanSession().package);
+  dir.write("cfg.dat", cleanSession().eventConfig);
+  dir.write("cut.res", Bytes(cleanSession().package.begin(), cleanSession().package.begin() + 12));
+  auto keysOf = [](const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+  };
+  auto plain = Json::parse(runRdTool({"package", "show", "clean.res", "cut.res", "gone.res", "--json"}).out);
+  auto judged = Json::parse(
+      runRdTool({"package", "show", "clean.res", "cut.res", "gone.res", "--json", "--event", "cfg.dat"}).out);
+  auto keys = keysOf(plain["packages"][0]);
+  for (const Json* report : {&plain, &judged}) {
+    for (const auto& p : (*report)["packages"]) EXPECT_EQ(keys, keysOf(p)) << p.dump();
+  }
+  EXPECT_TRUE(plain["packages"][0]["mismatches"].is_null());
+  EXPECT_EQ(Json::array(), judged["packages"][0]["mismatches"]);
+  EXPECT_TRUE(plain["packages"][1]["verifyFlag"].is_null());
+  EXPECT_TRUE(plain["packages"][2]["raceNumber"].is_null());
+}
+
+// The table gives every file name whole, however long.
+TEST(RdPackageShow, TheTableGivesWholeFileNames) {
+  TempDir dir;
+  std::string longName = "season-1998/race-07/abcr07g5-sent-again.res";
+  dir.write(longName, cleanSession().package);
+  dir.write("b.res", cleanSession().package);
+  auto run = runRdTool({"package", "show", longName, "b.res"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_NE(std::string::npos, run.out.find("\n" + longName + "    7 G   race")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("\nb.res" + std::string(longName.size() - 5, ' ') + "    7 G")) << run.out;
 }
 
 TEST(RdPackageShow, SeveralPackagesMakeATableAndASummary) {
@@ -283,11 +342,10 @@ TEST(RdPackageShow, SeveralPackagesMakeATableAndASummary) {
     auto at = table.out.find("\n" + file + " ");
     return at == std::string::npos ? std::string() : table.out.substr(at + 1, table.out.find('\n', at + 1) - at - 1);
   };
+  EXPECT_EQ("clean.res       7 G   race           3 abc OVAL                20   120    0 driver 0         0xC4 clean",
+            row("clean.res"));
   EXPECT_EQ(
-      "clean.res         7 G   race           3 abc OVAL                20   120    0 driver 0         0xC4 clean",
-      row("clean.res"));
-  EXPECT_EQ(
-      "tampered.res      7 G   race           3 abc OVAL                20   120    1 driver 0         0xC4 flagged",
+      "tampered.res    7 G   race           3 abc OVAL                20   120    1 driver 0         0xC4 flagged",
       row("tampered.res"));
   EXPECT_NE(std::string::npos, row("cut.res").find("malformed")) << table.out;
   EXPECT_NE(std::string::npos, table.out.find("\ncut.res: no race CFG length leaves a well-formed trailer"))
@@ -303,14 +361,17 @@ struct JudgeCase {
 
 TEST(RdPackageShowEvent, NamesEveryPatchedRaceCfgByteThatTheGameChanged) {
   const JudgeCase cases[] = {
-      {{"race CFG byte 4 (racePercent) is 0x64, the event sets 0x32"}, 4, 100},
-      {{"race CFG byte 53 (windDirection) is 0x00, the event sets 0x40"}, 53, 0},
-      {{"race CFG byte 52 (windSpeed) is 0x00, the event sets 0x96"}, 52, 0},
-      {{"race CFG byte 45 (temperature) is 0x58, the event sets 0x57"}, 45, 0x58},
-      {{"race CFG byte 14 (fieldListName) is 0x78, the event sets 0x00"}, 14, 'x'},
-      {{"race CFG byte 12 (fieldListName) is 0x47, the event sets 0x67"}, 12, 'G'},
-      {{"race CFG byte 0 (cfgValueAt0) is 0x00, the event sets 0x11"}, 0, 0},
-      {{"race CFG byte 40 (cfgValueAt37) is 0x00, the event sets 0x66"}, 40, 0},
+      {{"race length is 100 percent, the event's is 50 percent"}, 4, 100},
+      {{"wind direction is East (0), the event's is North (64)"}, 53, 0},
+      {{"wind speed bytes 0, 2 and 3 are 0, 0, 0; the event's 15 mph (150 tenths) gives 150, 0, 0 (byte 1 lies "
+        "under the wind direction, byte 53)"},
+       52,
+       0},
+      {{"temperature is 85 degrees (856 tenths), the event's is 85 degrees (855 tenths)"}, 45, 0x58},
+      {{"field list is \"gnx\\x0F\\x10\\x11\\x12\\x13\\x14\", the event's is \"gn\""}, 14, 'x'},
+      {{"field list is \"Gn\", the event's is \"gn\""}, 12, 'G'},
+      {{"value at offset 0 is 286331136, the event's is 286331153"}, 0, 0},
+      {{"value at offset 37 is 6710886, the event's is 1717986918"}, 40, 0},
       {{}, 15, 0xEE},  // after the field list name's zero: no step writes it
       {{}, 41, 0xEE},
       {{}, 56, 0xEE},
@@ -341,13 +402,13 @@ TEST(RdPackageShowEvent, ComparesTheTrackWithoutCaseAndTheCarCount) {
   const Case cases[] = {
       {{}, [](fmt::EventConfig&) {}},
       {{}, [](fmt::EventConfig& e) { e.trackName = "oval"; }},  // the head carries it upper-cased
-      {{"track name is \"OVAL\", the event's is \"DAYTONA\""}, [](fmt::EventConfig& e) { e.trackName = "DAYTONA"; }},
+      {{"track is \"OVAL\", the event's is \"DAYTONA\""}, [](fmt::EventConfig& e) { e.trackName = "DAYTONA"; }},
       {{"car count is 3, the event has 4"},
        [](fmt::EventConfig& e) {
          e.carCount = 4;
          e.mandated.push_back({});
        }},
-      {{"race CFG byte 5 (racePercent) is 0x00, the event sets 0x01"},
+      {{"race length is 50 percent, the event's is 306 percent"},
        [](fmt::EventConfig& e) { e.raceSettings.setU32At(RaceSettings::racePercentAt, 50 + 256); }},
   };
   const Session& s = cleanSession();

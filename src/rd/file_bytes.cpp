@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -11,15 +12,31 @@ namespace gridlog::rd {
 
 namespace fs = std::filesystem;
 
-FileRead readFileBytes(const fs::path& path, std::uint64_t maxLength) {
+namespace {
+
+FileRead unreadable(std::string reason) {
   FileRead result;
+  result.reason = std::move(reason);
+  return result;
+}
+
+std::string systemReason(const char* fallback) { return errno != 0 ? std::strerror(errno) : fallback; }
+
+}  // namespace
+
+FileRead readFileInto(const fs::path& path, std::uint64_t maxLength, Bytes& buffer) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return result;
+  auto status = fs::status(path, ec);
+  if (ec) return unreadable(ec.message());
+  if (fs::is_directory(status)) return unreadable(std::strerror(EISDIR));
+  if (!fs::is_regular_file(status)) return unreadable("not a regular file");
+  errno = 0;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return result;
+  if (!in) return unreadable(systemReason("it cannot be opened"));
+  FileRead result;
   // The length of the file as it was opened: a sparse file of a terabyte is refused here.
   std::streamoff end = in.tellg();
-  if (end < 0 || !in.seekg(0)) return result;
+  if (end < 0 || !in.seekg(0)) return unreadable(systemReason("its length cannot be told"));
   result.length = static_cast<std::uint64_t>(end);
   if (result.length > maxLength) {
     result.outcome = FileRead::Outcome::tooLong;
@@ -31,22 +48,31 @@ FileRead readFileBytes(const fs::path& path, std::uint64_t maxLength) {
   // past one byte beyond the limit.
   constexpr std::size_t piece = 65536;
   const std::uint64_t room = maxLength + 1;
-  Bytes& bytes = result.bytes;
-  bytes.resize(static_cast<std::size_t>(result.length) + 1);
+  if (buffer.size() < result.length + 1) buffer.resize(static_cast<std::size_t>(result.length) + 1);
   std::size_t got = 0;
   while (in && got < room) {
-    if (got == bytes.size()) bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(got + piece, room)));
-    in.read(reinterpret_cast<char*>(bytes.data() + got), static_cast<std::streamsize>(bytes.size() - got));
+    if (got == buffer.size()) buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(got + piece, room)));
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), room)) - got;
+    in.read(reinterpret_cast<char*>(buffer.data() + got), static_cast<std::streamsize>(want));
     got += static_cast<std::size_t>(in.gcount());
   }
   result.length = got;
-  if (in.bad() || got > maxLength) {
-    bytes = {};
-    if (!in.bad()) result.outcome = FileRead::Outcome::tooLong;
+  if (in.bad()) return unreadable(systemReason("a read failed"));
+  if (got > maxLength) {
+    result.outcome = FileRead::Outcome::tooLong;
     return result;
   }
-  bytes.resize(got);
   result.outcome = FileRead::Outcome::read;
+  return result;
+}
+
+FileRead readFileBytes(const fs::path& path, std::uint64_t maxLength) {
+  Bytes bytes;
+  FileRead result = readFileInto(path, maxLength, bytes);
+  if (result.outcome == FileRead::Outcome::read) {
+    bytes.resize(static_cast<std::size_t>(result.length));
+    result.bytes = std::move(bytes);
+  }
   return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "util/byte_reader.h"
 
@@ -26,11 +27,16 @@ struct FileRead {
   Outcome outcome = Outcome::unreadable;
   Bytes bytes;
   std::uint64_t length = 0;
+  std::string reason;  // why it is unreadable, in the system's words ("Is a directory")
 };
 
 // The whole file, in one pass over the file as it was opened, when it has at most maxLength
 // bytes (also when it grows while it is read).
 FileRead readFileBytes(const std::filesystem::path& path, std::uint64_t maxLength);
+// The same into a buffer that is kept from file to file (it grows, never shrinks), so that a
+// season's thousand packages are read into the same memory: the file's bytes are the first
+// `length` of the buffer; the result's own bytes stay empty.
+FileRead readFileInto(const std::filesystem::path& path, std::uint64_t maxLength, Bytes& buffer);
 
 // Makes the file of this name hold exactly these bytes, replacing a file or a link of that name
 // (never what a link points to); false when it cannot be written, and then nothing changed.

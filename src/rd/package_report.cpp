@@ -6,6 +6,7 @@
 
 #include "format/game.h"
 #include "format/race_cfg_patch.h"
+#include "rd/event_judgement.h"
 #include "rd/latin1.h"
 #include "util/fixed_text.h"
 
@@ -39,6 +40,11 @@ std::string sessionName(std::uint8_t kind) {
   return "unknown (" + std::to_string(kind) + ")";
 }
 
+// The outcome as the text report says it: an unreadable file is no package at all.
+const char* outcomeText(PackageOutcome outcome) {
+  return outcome == PackageOutcome::unreadable ? "cannot be read" : outcomeName(outcome);
+}
+
 std::string lengthList(const std::vector<std::size_t>& lengths) {
   std::string out;
   for (auto l : lengths) out += (out.empty() ? "" : ", ") + std::to_string(l);
@@ -59,34 +65,10 @@ const char* outcomeName(PackageOutcome outcome) {
       return "malformed";
     case PackageOutcome::ambiguous:
       return "ambiguous";
+    case PackageOutcome::unreadable:
+      return "unreadable";
   }
   return "malformed";
-}
-
-std::vector<std::string> judgeAgainstEvent(const pkg::Package& package, const event_format::EventConfig& event) {
-  std::vector<std::string> mismatches;
-  if (upperAscii(package.head.trackName) != upperAscii(event.trackName)) {
-    mismatches.push_back("track name is \"" + printable(package.head.trackName) + "\", the event's is \"" +
-                         printable(event.trackName) + "\"");
-  }
-  if (package.head.carCount != event.carCount) {
-    mismatches.push_back("car count is " + std::to_string(package.head.carCount) + ", the event has " +
-                         std::to_string(event.carCount));
-  }
-  const auto& cfg = package.raceCfg;
-  if (cfg.size() < game::raceCfgMinimumLength) {
-    mismatches.push_back("race CFG copy has " + std::to_string(cfg.size()) + " bytes, fewer than the " +
-                         std::to_string(game::raceCfgMinimumLength) + " that the event's patch writes");
-  }
-  Bytes expected = cfg;
-  patchRaceCfgBytes(expected, event.raceSettings);
-  for (auto offset : patchedRaceCfgOffsets(event.raceSettings)) {
-    if (offset >= cfg.size() || cfg[offset] == expected[offset]) continue;
-    mismatches.push_back("race CFG byte " + std::to_string(offset) + " (" +
-                         std::string(patchedRaceCfgField(event.raceSettings, offset)) + ") is " + hexByte(cfg[offset]) +
-                         ", the event sets " + hexByte(expected[offset]));
-  }
-  return mismatches;
 }
 
 PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOptions& options) {
@@ -137,12 +119,21 @@ PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOpti
   return report;
 }
 
+PackageReport unreadableFile(std::string file, std::string reason) {
+  PackageReport report;
+  report.file = std::move(file);
+  report.outcome = PackageOutcome::unreadable;
+  report.problem = std::move(reason);
+  return report;
+}
+
 int exitStatusFor(const std::vector<PackageReport>& reports) {
   int status = 0;
   for (const auto& r : reports) {
     switch (r.outcome) {
       case PackageOutcome::malformed:
       case PackageOutcome::ambiguous:
+      case PackageOutcome::unreadable:
         status = 2;
         break;
       case PackageOutcome::flagged:
@@ -164,7 +155,7 @@ std::string carCheckText(std::uint8_t flag) {
 }
 
 void writeDetail(std::ostream& out, const PackageReport& r) {
-  out << r.file << ": " << outcomeName(r.outcome);
+  out << printable(r.file) << ": " << outcomeText(r.outcome);
   if (!r.problem.empty()) out << ": " << r.problem;
   out << "\n";
   auto row = [&](const char* label, const std::string& value) {
@@ -209,7 +200,7 @@ std::string rightCell(const std::string& text, std::size_t width) {
 }
 
 struct Summary {
-  std::size_t clean = 0, flagged = 0, mismatched = 0, malformed = 0, ambiguous = 0;
+  std::size_t clean = 0, flagged = 0, mismatched = 0, malformed = 0, ambiguous = 0, unreadable = 0;
 };
 
 Summary summarize(const std::vector<PackageReport>& reports) {
@@ -231,16 +222,22 @@ Summary summarize(const std::vector<PackageReport>& reports) {
       case PackageOutcome::ambiguous:
         ++s.ambiguous;
         break;
+      case PackageOutcome::unreadable:
+        ++s.unreadable;
+        break;
     }
   }
   return s;
 }
 
 void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
-  out << "package        race div session     cars ini track          results   cfg flag car 0 text       b28  "
-         "outcome\n";
+  // The package column takes the longest name whole: a director must see which file it is.
+  std::size_t nameWidth = std::string_view("package").size();
+  for (const auto& r : reports) nameWidth = std::max(nameWidth, printable(r.file).size());
+  out << cell("package", nameWidth)
+      << " race div session     cars ini track          results   cfg flag car 0 text       b28  outcome\n";
   for (const auto& r : reports) {
-    out << cell(printable(r.file), 14) << " ";
+    out << cell(printable(r.file), nameWidth) << " ";
     if (r.opening) {
       const auto& h = r.opening->head;
       out << rightCell(std::to_string(h.raceNumber), 4) << " "
@@ -262,13 +259,20 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
     out << outcomeName(r.outcome) << "\n";
   }
   for (const auto& r : reports) {
-    if (!r.problem.empty()) out << r.file << ": " << r.problem << "\n";
-    for (const auto& m : r.mismatches) out << r.file << ": " << m << "\n";
-    for (const auto& e : r.extracted) out << r.file << ": extracted " << e << "\n";
+    std::string name = printable(r.file);
+    if (r.outcome == PackageOutcome::unreadable) {
+      out << name << ": cannot be read: " << r.problem << "\n";
+    } else if (!r.problem.empty()) {
+      out << name << ": " << r.problem << "\n";
+    }
+    for (const auto& m : r.mismatches) out << name << ": " << m << "\n";
+    for (const auto& e : r.extracted) out << name << ": extracted " << e << "\n";
   }
   Summary s = summarize(reports);
   out << reports.size() << " packages: " << s.clean << " clean, " << s.flagged << " flagged, " << s.mismatched
-      << " mismatched, " << s.malformed << " malformed, " << s.ambiguous << " ambiguous\n";
+      << " mismatched, " << s.malformed << " malformed, " << s.ambiguous << " ambiguous";
+  if (s.unreadable > 0) out << ", " << s.unreadable << " cannot be read";
+  out << "\n";
 }
 
 }  // namespace
@@ -285,31 +289,27 @@ Json reportJson(const std::vector<PackageReport>& reports) {
   Json packages = Json::array();
   for (const auto& r : reports) {
     Json p;
-    p["file"] = r.file;
+    p["file"] = utf8FromLatin1(r.file);
     p["outcome"] = outcomeName(r.outcome);
     p["wellFormed"] = r.package.has_value();
-    if (!r.problem.empty()) p["problem"] = r.problem;
-    if (r.opening) {
-      const auto& h = r.opening->head;
-      p["raceNumber"] = h.raceNumber;
-      p["divisionKey"] = utf8FromLatin1(std::string(1, static_cast<char>(h.divisionKey)));
-      p["sessionKind"] = h.sessionKind;
-      p["session"] = sessionName(h.sessionKind);
-      p["carCount"] = h.carCount;
-      p["initials"] = utf8FromLatin1(initialsOf(h));
-      p["trackName"] = utf8FromLatin1(h.trackName);
-      p["resultsLength"] = r.opening->resultsLength;
-    }
-    if (!r.fittingRaceCfgLengths.empty()) p["fittingRaceCfgLengths"] = r.fittingRaceCfgLengths;
-    if (r.package) {
-      const auto& t = r.package->trailer;
-      p["raceCfgLength"] = r.package->raceCfg.size();
-      p["verifyFlag"] = t.verifyFlag;
-      p["car0FirstText"] = utf8FromLatin1(textOf(t.firstText));
-      p["car0ByteAt28"] = t.byteAt28;
-    }
-    if (r.judged) p["mismatches"] = r.mismatches;
-    if (!r.extracted.empty()) p["extracted"] = r.extracted;
+    p["problem"] = r.problem.empty() ? Json() : Json(r.problem);
+    const pkg::Head* h = r.opening ? &r.opening->head : nullptr;
+    p["raceNumber"] = h ? Json(h->raceNumber) : Json();
+    p["divisionKey"] = h ? Json(utf8FromLatin1(std::string(1, static_cast<char>(h->divisionKey)))) : Json();
+    p["sessionKind"] = h ? Json(h->sessionKind) : Json();
+    p["session"] = h ? Json(sessionName(h->sessionKind)) : Json();
+    p["carCount"] = h ? Json(h->carCount) : Json();
+    p["initials"] = h ? Json(utf8FromLatin1(initialsOf(*h))) : Json();
+    p["trackName"] = h ? Json(utf8FromLatin1(h->trackName)) : Json();
+    p["resultsLength"] = r.opening ? Json(r.opening->resultsLength) : Json();
+    p["fittingRaceCfgLengths"] = r.fittingRaceCfgLengths;
+    const pkg::Trailer* t = r.package ? &r.package->trailer : nullptr;
+    p["raceCfgLength"] = r.package ? Json(r.package->raceCfg.size()) : Json();
+    p["verifyFlag"] = t ? Json(t->verifyFlag) : Json();
+    p["car0FirstText"] = t ? Json(utf8FromLatin1(textOf(t->firstText))) : Json();
+    p["car0ByteAt28"] = t ? Json(t->byteAt28) : Json();
+    p["mismatches"] = r.judged ? Json(r.mismatches) : Json();
+    p["extracted"] = r.extracted;
     packages.push_back(std::move(p));
   }
   Summary s = summarize(reports);
@@ -320,6 +320,7 @@ Json reportJson(const std::vector<PackageReport>& reports) {
   summary["mismatched"] = s.mismatched;
   summary["malformed"] = s.malformed;
   summary["ambiguous"] = s.ambiguous;
+  summary["unreadable"] = s.unreadable;
   summary["exitStatus"] = exitStatusFor(reports);
   Json all;
   all["packages"] = std::move(packages);

@@ -25,12 +25,13 @@ enum class PackageOutcome {
   mismatched,  // flag 0, but the head or the race CFG copy differs from the event
   malformed,   // no package can be read from the bytes
   ambiguous,   // more than one race CFG length leaves a well-formed trailer
+  unreadable,  // the file cannot be read at all (missing, a directory, no permission)
 };
 
 struct PackageReport {
   std::string file;  // as named on the command line
   PackageOutcome outcome = PackageOutcome::malformed;
-  std::string problem;                             // why a package is malformed or ambiguous
+  std::string problem;                             // why a package is malformed, ambiguous or unreadable
   std::optional<package_format::Opening> opening;  // the head and R, when they could be read
   std::vector<std::size_t> fittingRaceCfgLengths;  // the splits that fit, when searched
   std::optional<package_format::Package> package;  // the whole package, when it could be read
@@ -46,23 +47,20 @@ struct PackageOptions {
 
 // Reads one package's bytes.
 PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOptions& options);
-
-// Each way the package differs from the event: the head's track name (compared without case:
-// the head carries it upper-cased) and car count, and every byte of the race CFG copy that the
-// patch table writes for the event's race settings. A driver who changed the race length or
-// the weather in the game shows here.
-std::vector<std::string> judgeAgainstEvent(const package_format::Package& package,
-                                           const event_format::EventConfig& event);
+// A file that cannot be read, with the system's reason.
+PackageReport unreadableFile(std::string file, std::string reason);
 
 // 0 when every package is well-formed and clean, 1 when any is flagged or mismatched,
-// 2 when any is malformed or ambiguous (2 wins over 1).
+// 2 when any is malformed, ambiguous or unreadable (2 wins over 1).
 int exitStatusFor(const std::vector<PackageReport>& reports);
 
 const char* outcomeName(PackageOutcome outcome);
 
-// One package in detail, or a table of several and a summary line.
+// One package in detail, or a table of several (whole file names) and a summary line.
 void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports);
-// The same facts as JSON: {"packages": [...], "summary": {...}}.
+// The same facts as JSON: {"packages": [...], "summary": {...}}, one shape whatever the
+// options: every key in every record, null (or []) where a fact is not known; "mismatches"
+// is null when no event was given and [] when the package was judged and none found.
 Json reportJson(const std::vector<PackageReport>& reports);
 
 }  // namespace gridlog::rd

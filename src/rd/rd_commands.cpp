@@ -275,15 +275,16 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
   std::vector<PackageReport> reports;
   for (const auto& file : a.packages) {
     auto read = readFileBytes(file, package_format::maxPackageLength);
-    if (read.outcome != FileRead::Outcome::read) {
-      PackageReport unreadable;
-      unreadable.file = file;
-      unreadable.problem = read.outcome == FileRead::Outcome::tooLong
-                               ? "it has " + std::to_string(read.length) +
-                                     " bytes, more than a package can have (at most " +
-                                     std::to_string(package_format::maxPackageLength) + ")"
-                               : "the file cannot be read";
-      reports.push_back(std::move(unreadable));
+    if (read.outcome == FileRead::Outcome::unreadable) {
+      reports.push_back(unreadableFile(file, read.reason));
+      continue;
+    }
+    if (read.outcome == FileRead::Outcome::tooLong) {
+      PackageReport tooLong;
+      tooLong.file = file;
+      tooLong.problem = "it has " + std::to_string(read.length) + " bytes, more than a package can have (at most " +
+                        std::to_string(package_format::maxPackageLength) + ")";
+      reports.push_back(std::move(tooLong));
       continue;
     }
     reports.push_back(inspectPackage(file, read.bytes, options));
