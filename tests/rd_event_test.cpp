@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "format/briefing_text.h"
 #include "format/event_config_format.h"
 #include "format/game.h"
 #include "rd/latin1.h"
@@ -449,6 +450,53 @@ TEST(RdEvent, GridlogRunsTheEventThatGridlogRdMade) {
   auto judged = runRdTool({"package", "show", "abcr07g5.res", "--event", "cfg.dat"});
   EXPECT_EQ(0, judged.status) << judged.out << judged.err;
   EXPECT_NE(std::string::npos, judged.out.find("as the event sets it")) << judged.out;
+}
+
+}  // namespace
+}  // namespace gridlog::testing
+
+namespace gridlog::testing {
+namespace {
+
+// `event show --briefing`: the very text the driver's screen shows, from the same function.
+TEST(RdEventShow, TheBriefingIsTheDriversOwn) {
+  TempDir dir;
+  event_format::EventConfig event = GameDir::sampleEvent();
+  const std::string text = "Oval\r\nLAPS 200\r\n";
+  event.trackText.assign(text.begin(), text.end());
+  event.trackName = "oval";
+  dir.write("cfg.dat", event_format::encode(event));
+  auto run = runRdTool({"event", "show", "cfg.dat", "--briefing"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("\n\n" + run.out, briefingFor("OVAL", 200, event.raceSettings).text);
+  EXPECT_EQ(0u, run.out.find("Welcome to 'OVAL' track, where we will compete in a '50 percent' race\n"
+                             "of '200' laps (which means '100' laps)\n"))
+      << run.out;
+  EXPECT_EQ(2, runRdTool({"event", "show", "cfg.dat", "--briefing", "-o", "x.json"}).status);
+}
+
+TEST(RdCommandLine, VersionAndUnknownWordsAreNamed) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"event", "--version"}, {"package", "show", "--version"}, {"season", "show", "--version"}}) {
+    auto run = runRdTool(args);
+    EXPECT_EQ(0, run.status) << args.back();
+    EXPECT_EQ(std::string("gridlog-rd ") + GRIDLOG_VERSION_TEXT + "\n", run.out);
+  }
+  struct Case {
+    std::string expectedWord;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"'bogus' is not a command of gridlog-rd (event, package or season)", {"bogus"}},
+      {"'frob' is not a command of gridlog-rd event (make or show)", {"event", "frob", "x"}},
+      {"--bogus", {"package", "show", "--bogus", "x.res"}},
+      {"--csvv", {"season", "show", "season.json", "--csvv", "x"}},
+  };
+  for (const auto& c : cases) {
+    auto run = runRdTool(c.arguments);
+    EXPECT_EQ(2, run.status) << c.expectedWord;
+    EXPECT_NE(std::string::npos, run.err.find(c.expectedWord)) << run.err;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "format/briefing_text.h"
 #include "format/event_config_format.h"
 #include "format/game.h"
 #include "format/results_package.h"
@@ -14,6 +15,7 @@
 #include "rd/file_bytes.h"
 #include "rd/latin1.h"
 #include "rd/package_report.h"
+#include "rd/season_command.h"
 #include "util/byte_reader.h"
 
 namespace gridlog::rd {
@@ -106,7 +108,7 @@ bool reportUnread(const FileRead& read, const std::string& what, const std::stri
   if (read.outcome == FileRead::Outcome::tooLong) {
     err << "has " << read.length << " bytes, more than such a file can have (at most " << maxLength << ")\n";
   } else {
-    err << "cannot be read\n";
+    err << "cannot be read: " << read.reason << "\n";
   }
   return true;
 }
@@ -120,6 +122,7 @@ struct ShowArguments {
   std::string eventConfig;
   std::string trackTextOut;
   std::string output;
+  bool briefing = false;
 };
 
 struct PackageArguments {
@@ -188,6 +191,11 @@ int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
   }
   auto event = readEventConfig(a.eventConfig, err);
   if (!event) return refused;
+  if (a.briefing) {
+    // From the Welcome line on, as the driver's screen shows it under the banner.
+    std::string text = briefingFor(event->trackName, findLaps(event->trackText), event->raceSettings).text;
+    out << text.substr(text.find_first_not_of('\n'));
+  }
   std::optional<std::string> textPath;
   if (!a.trackTextOut.empty()) {
     if (!writeOutput(a.trackTextOut, event->trackText)) {
@@ -201,7 +209,9 @@ int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
     textPath = (a.output.empty() || ec || relative.empty()) ? fs::absolute(a.trackTextOut).string() : relative.string();
   }
   std::string json = dumped(descriptionOfEvent(*event, textPath));
-  if (a.output.empty()) {
+  if (a.briefing) {
+    // The briefing alone.
+  } else if (a.output.empty()) {
     out << json;
   } else if (!writeOutput(a.output, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()))) {
     err << program << ": the event description '" << a.output << "' cannot be written\n";
@@ -328,12 +338,51 @@ CLI::Validator raceCfgLengthCheck() {
       range);
 }
 
+// The commands and their subcommands. CLI11 says only "A subcommand is required" for a word it
+// does not know; a Race Director must see which word it was.
+struct Command {
+  std::string_view name;
+  std::vector<std::string_view> subcommands;
+};
+const Command commands[] = {{"event", {"make", "show"}}, {"package", {"show"}}, {"season", {"show"}}};
+
+std::string nameList(const std::vector<std::string_view>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  }
+  return out;
+}
+
+std::optional<std::string> unknownCommand(const std::vector<std::string>& arguments) {
+  const Command* command = nullptr;
+  for (const auto& word : arguments) {
+    if (word.empty() || word[0] == '-') continue;
+    if (!command) {
+      std::vector<std::string_view> names;
+      for (const auto& c : commands) {
+        if (c.name == word) command = &c;
+        names.push_back(c.name);
+      }
+      if (!command) return "'" + word + "' is not a command of " + program + " (" + nameList(names) + ")";
+      continue;
+    }
+    const auto& names = command->subcommands;
+    if (std::find(names.begin(), names.end(), word) != names.end()) return std::nullopt;
+    return "'" + word + "' is not a command of " + program + " " + std::string(command->name) + " (" + nameList(names) +
+           ")";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app{"The Race Directors' side of GRIDLOG: make event config files, read and judge results packages."};
   app.name(program);
   app.require_subcommand(1);
+  const std::string version = std::string(program) + " " + GRIDLOG_VERSION;
+  app.set_version_flag("--version", version, "Print the version and end");
 
   auto* event = app.add_subcommand("event", "Make an event config file, or show one as its description");
   event->require_subcommand(1);
@@ -354,16 +403,20 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   auto* showCommand =
       event->add_subcommand("show", "Print an event config file's description as JSON (what `event make` takes back)");
   showCommand->add_option("cfg.dat", show.eventConfig, "The event config file")->type_name("")->required();
+  auto* briefingFlag = showCommand->add_flag(
+      "--briefing", show.briefing, "Print the race briefing as the driver's screen will show it, instead of the JSON");
   showCommand
       ->add_option("--track-text-out", show.trackTextOut,
                    "Write the track text to this file and name it in the description (otherwise it stands "
                    "inline as trackTextInline)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->excludes(briefingFlag);
   showCommand
       ->add_option("-o,--output", show.output,
                    "Write the description to this file instead of standard output (a --track-text-out path "
                    "is then named relative to it)")
-      ->type_name("EVENT.json");
+      ->type_name("EVENT.json")
+      ->excludes(briefingFlag);
 
   auto* package = app.add_subcommand("package", "Read the results packages that the drivers send");
   package->require_subcommand(1);
@@ -394,6 +447,35 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
                    "and the race CFG bytes that the event patches")
       ->type_name("cfg.dat");
 
+  SeasonArguments seasonArgs;
+  auto* season = app.add_subcommand("season", "Judge every results package of a season at once");
+  season->require_subcommand(1);
+  auto* seasonCommand = season->add_subcommand(
+      "show",
+      "Judge every *.res under DIR (default: the season file's folder; sub-folders included) against its own "
+      "race's event and the season's roster, and show the grid of drivers, races and sessions with each "
+      "problem. Exit status 0: every package clean and nobody missing; 1: any other verdict or anybody "
+      "missing; 2: a package malformed or ambiguous, or the season cannot be read.");
+  seasonCommand->add_option("season.json", seasonArgs.seasonFile, "The season description")->type_name("")->required();
+  seasonCommand->add_option("DIR", seasonArgs.dir, "The folder of the season's packages")->type_name("");
+  seasonCommand->add_option("--csv", seasonArgs.csv, "Write one row per package and missing entry as CSV")
+      ->type_name("FILE|-");
+  seasonCommand->add_option("--json", seasonArgs.json, "Write the season's facts as JSON")->type_name("FILE|-");
+  seasonCommand->add_option("--html", seasonArgs.html, "Write the season's web page")->type_name("FILE");
+  seasonCommand
+      ->add_option("--cfg-length", seasonArgs.raceCfgLength,
+                   "The race CFG file's length in bytes (otherwise found from each package)")
+      ->type_name("N")
+      ->transform(raceCfgLengthCheck());
+
+  for (auto* command : {event, makeCommand, showCommand, package, packageCommand, season, seasonCommand}) {
+    command->set_version_flag("--version", version, "Print the version and end");
+  }
+
+  if (auto unknown = unknownCommand(arguments)) {
+    err << program << ": " << *unknown << "\nRun with --help for more information.\n";
+    return refused;
+  }
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
@@ -405,6 +487,7 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     if (makeCommand->parsed()) return eventMake(make, out, err);
     if (showCommand->parsed()) return eventShow(show, out, err);
     if (packageCommand->parsed()) return packageShow(pkgArgs, out, err);
+    if (seasonCommand->parsed()) return seasonShow(seasonArgs, out, err);
   } catch (const std::bad_alloc&) {
     // A package may hold 4 GiB of results: more than some machines can hold at once.
     err << program << ": there is not enough memory to hold the files\n";

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Remakes the demo season by real runs: its event files with gridlog-rd event make, and every
+# package by a session of gridlog with the stand-in game, each in a fresh copy of the demo
+# league's game directory (demo/game), answered as a driver would type it. Then the README's
+# picture of the season's web page, taken by headless Chromium.
+#
+# The season plants one of each problem a Race Director meets, and nothing else:
+#   race1/bcdr01g5.res       Ben Baxter tampered with his car in the garage (flagged)
+#   race3/cder03g5.res       Cal Cooper ran race 3 with race 1's cfg.dat (mismatched)
+#   race2/resent/defr02l5.res  Dee Dalton sent her race 2 twice (duplicate, both listed)
+#   race3/efg-race3.res      Eve Ellis renamed her package (misnamed)
+#   Ann Archer sent nothing for race 3 (missing)
+#
+# Usage: bash demo/season/make_season.sh   (after a build; GRIDLOG_BUILD_DIR names another)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${GRIDLOG_BUILD_DIR:-$root/build}
+for tool in gridlog gridlog-rd gridlog-standin; do
+  [ -x "$build/$tool" ] || { echo "make_season.sh: $build/$tool is missing: build first" >&2; exit 1; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/gridlog-season-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+for n in 01 02 03; do
+  "$build/gridlog-rd" event make "$here/r$n.json" -o "$here/r$n.dat" >/dev/null
+done
+rm -rf "$here/race1" "$here/race2" "$here/race3"
+
+# play RACE DIVISION SESSION INITIALS EVENT DESTINATION [GAME OPTION...]
+play() {
+  local race=$1 division=$2 session=$3 initials=$4 event=$5 destination=$6
+  shift 6
+  local dir name
+  dir=$(mktemp -d "$work/run-XXXXXX")
+  cp -R "$root/demo/game/." "$dir/"
+  cp "$build/gridlog-standin" "$dir/game.exe"
+  cp "$here/$event" "$dir/cfg.dat"
+  name=$(printf '%s%s%02d%s5' "$initials" "$session" "$race" "$division")
+  # The dialogue as a driver types it: initials, TRACKS, CARS, the race CFG file, no
+  # parameters file (n), the race number, the division key and the session key. The game
+  # executable and the game's own options (save as NAME, tamper with car N) come from
+  # gridlog's command line.
+  (cd "$dir" && printf '%s\nTRACKS\nCARS\nRACE.CFG\nn%d\n%s%s' "$initials" "$race" "${division^^}" "$session" |
+    "$build/gridlog" game.exe -s "$name.stn" "$@" >"$dir/screen.log" 2>&1) || {
+    echo "make_season.sh: the session for $destination failed; its screen:" >&2
+    cat "$dir/screen.log" >&2
+    return 1
+  }
+  mkdir -p "$(dirname "$here/$destination")"
+  cp "$dir/$name.res" "$here/$destination"
+}
+
+# The sessions run at the same time: each waits 8 seconds for the briefing and announcement.
+pids=()
+play 1 g q abc r01.dat race1/abcq01g5.res & pids+=($!)
+play 1 g r abc r01.dat race1/abcr01g5.res & pids+=($!)
+play 1 g q bcd r01.dat race1/bcdq01g5.res & pids+=($!)
+play 1 g r bcd r01.dat race1/bcdr01g5.res -x 1 & pids+=($!)
+play 1 g q cde r01.dat race1/cdeq01g5.res & pids+=($!)
+play 1 g r cde r01.dat race1/cder01g5.res & pids+=($!)
+play 2 l r def r02.dat race2/defr02l5.res & pids+=($!)
+play 2 l r def r02.dat race2/resent/defr02l5.res & pids+=($!)
+play 2 l r efg r02.dat race2/efgr02l5.res & pids+=($!)
+play 3 g r bcd r03.dat race3/bcdr03g5.res & pids+=($!)
+play 3 g r cde r01.dat race3/cder03g5.res & pids+=($!)
+play 3 l r def r03.dat race3/defr03l5.res & pids+=($!)
+play 3 l r efg r03.dat race3/efg-race3.res & pids+=($!)
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" -eq 0 ] || exit 1
+
+# The README's picture of the page, at a laptop's width.
+"$build/gridlog-rd" season show "$here/season.json" --html "$work/season.html" >/dev/null || true
+browser=${GRIDLOG_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+if [ -z "$browser" ]; then
+  echo "make_season.sh: no chromium on PATH (set GRIDLOG_CHROMIUM): the picture is not remade" >&2
+  exit 0
+fi
+sandbox=()
+[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium will not start as root without it
+"$browser" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+  --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$work/profile" \
+  --hide-scrollbars --window-size=1000,900 --screenshot="$here/season-page.png" \
+  "file://$work/season.html" >/dev/null 2>&1
+echo "made the demo season in $here"

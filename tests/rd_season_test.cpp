@@ -1,0 +1,389 @@
+// gridlog-rd season show over a small season laid out in a temporary directory: two races
+// with their event config files, a roster of three drivers, and a package for each verdict.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "format/event_config_format.h"
+#include "format/race_cfg_patch.h"
+#include "format/results_package.h"
+#include "testing/game_dir.h"
+#include "testing/rd_run.h"
+#include "testing/temp_dir.h"
+
+namespace gridlog::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace fmt = event_format;
+namespace pkg = package_format;
+
+// Race 1 at the oval, race 2 at Daytona in another weather.
+fmt::EventConfig ovalEvent() { return GameDir::sampleEvent(); }
+fmt::EventConfig daytonaEvent() {
+  fmt::EventConfig e = GameDir::sampleEvent();
+  e.trackName = "DAYTONA";
+  e.raceSettings.setU32At(RaceSettings::temperatureAt, 655);
+  e.raceSettings.setWindDirection(200);
+  return e;
+}
+
+struct Sent {
+  std::uint8_t race = 1;
+  char divisionKey = 'G';
+  std::uint8_t sessionKind = 1;
+  std::string initials = "abc";
+  std::uint8_t verifyFlag = 0;
+};
+
+// A package as the tool writes it after a session run with `event` (a 120-byte race CFG file
+// patched by the event, car 0's text "driver 0").
+pkg::Package packageOf(const Sent& s, const fmt::EventConfig& event) {
+  pkg::Package p;
+  p.head.raceNumber = s.race;
+  p.head.divisionKey = static_cast<std::uint8_t>(s.divisionKey);
+  p.head.sessionKind = s.sessionKind;
+  p.head.carCount = event.carCount;
+  std::copy(s.initials.begin(), s.initials.end(), p.head.initials.begin());
+  p.head.trackName = event.trackName;
+  p.results = {'P', '1', ' ', 'x'};
+  p.raceCfg = GameDir::sampleRaceCfg();
+  patchRaceCfgBytes(p.raceCfg, event.raceSettings);
+  std::string text = "driver 0";
+  p.trailer.verifyFlag = s.verifyFlag;
+  p.trailer.firstText.assign(text.begin(), text.end());
+  p.trailer.byteAt28 = 7;
+  return p;
+}
+Bytes packageFor(const Sent& s, const fmt::EventConfig& event) { return pkg::encode(packageOf(s, event)); }
+
+constexpr const char* seasonText = R"({
+  "league": "Test League", "season": "1998",
+  "races": [
+    {"race": 1, "name": "Oval & Co", "event": "events/e1.dat", "divisions": ["g"], "sessions": ["q", "r"]},
+    {"race": 2, "name": "Daytona", "event": "events/e2.dat", "sessions": ["r"]}
+  ],
+  "drivers": [
+    {"initials": "abc", "name": "Ann  Archer", "division": "g"},
+    {"initials": "BCD", "name": "Ben Baxter", "division": "g"},
+    {"initials": "cde", "name": "Cal <\"Cal\"> Cooper", "division": "l"}
+  ]
+})";
+
+struct Planted {
+  std::vector<std::string> expectedVerdicts;
+  std::string file;
+};
+
+// Every verdict at least once, and a package with several.
+const std::vector<Planted>& planted() {
+  static const std::vector<Planted> cases = {
+      {{"unknown session"}, "abcq02g5.res"},
+      {{"clean"}, "abcq01g5.res"},
+      {{"flagged", "mismatched"}, "abcr01g5.res"},
+      {{"unknown race"}, "abcr09g5.res"},
+      {{"duplicate"}, "again/bcdq01g5.res"},
+      {{"misnamed"}, "b\xE9n.res"},
+      {{"duplicate"}, "bcdq01g5.res"},
+      {{"wrong division"}, "cder01l5.res"},
+      {{"wrong division"}, "cder02g5.res"},
+      {{"malformed"}, "cut.res"},
+      {{"malformed"}, "empty.res"},
+      {{"malformed"}, "folder.res"},
+      {{"ambiguous"}, "look.res"},
+      {{"unknown driver", "misnamed"}, "sub/XYZ.RES"},
+      {{"unknown driver"}, "xyzr02g5.res"},
+  };
+  return cases;
+}
+
+// The season's folder: season.json, its events in events/, and the planted packages.
+void writeSeason(const TempDir& dir) {
+  dir.write("season.json", std::string(seasonText));
+  dir.write("events/e1.dat", fmt::encode(ovalEvent()));
+  dir.write("events/e2.dat", fmt::encode(daytonaEvent()));
+  auto oval = ovalEvent();
+  auto daytona = daytonaEvent();
+  dir.write("abcq01g5.res", packageFor({1, 'g', 0, "abc"}, oval));
+  dir.write("abcr01g5.res", packageFor({1, 'G', 1, "abc", 1}, daytona));  // wrong event, tampered car
+  dir.write("abcq02g5.res", packageFor({2, 'G', 0, "abc"}, daytona));     // race 2 runs no qualifying
+  dir.write("abcr09g5.res", packageFor({9, 'G', 1, "abc"}, oval));
+  dir.write("bcdq01g5.res", packageFor({1, 'G', 0, "bcd"}, oval));
+  dir.write("again/bcdq01g5.res", packageFor({1, 'G', 0, "bcd"}, oval));
+  dir.write("b\xE9n.res", packageFor({2, 'G', 1, "bcd"}, daytona));
+  dir.write("cder01l5.res", packageFor({1, 'L', 1, "cde"}, oval));     // race 1 runs division g only
+  dir.write("cder02g5.res", packageFor({2, 'G', 1, "cde"}, daytona));  // the roster has him in l
+  dir.write("xyzr02g5.res", packageFor({2, 'G', 1, "xyz"}, daytona));
+  dir.write("sub/XYZ.RES", packageFor({1, 'G', 0, "xyz"}, oval));
+  Bytes whole = packageFor({1, 'G', 1, "bcd"}, oval);
+  dir.write("cut.res", Bytes(whole.begin(), whole.end() - 3));
+  dir.write("empty.res", Bytes{});
+  dir.makeDir("folder.res");
+  // The game left bytes at the end of its race CFG file that read as a trailer 4 bytes early.
+  pkg::Package look = packageOf({2, 'G', 1, "cde"}, daytona);
+  const std::uint8_t lookalike[] = {0x00, 0x64, 0x00, 4 + 8};
+  for (std::size_t i = 0; i < 4; ++i) look.raceCfg[116 + i] = static_cast<std::uint8_t>(lookalike[i] + 42);
+  dir.write("look.res", pkg::encode(look));
+  dir.write("notes.txt", std::string("not a package"));
+}
+
+std::map<std::string, std::vector<std::string>> verdictsByFile(const Json& report) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const auto& p : report["packages"]) out[p["file"]] = p["verdicts"].get<std::vector<std::string>>();
+  return out;
+}
+
+TEST(RdSeasonShow, GivesEachPackageItsVerdicts) {
+  TempDir dir;
+  writeSeason(dir);
+  auto run = runRdTool({"season", "show", "season.json", "--json", "-"});
+  EXPECT_EQ(2, run.status) << run.err;  // malformed packages
+  Json report = Json::parse(run.out);
+  auto verdicts = verdictsByFile(report);
+  ASSERT_EQ(planted().size(), verdicts.size()) << run.out;
+  for (const auto& c : planted()) {
+    // File names stand in the JSON as the Latin-1 characters their bytes are.
+    std::string asJson = c.file == "b\xE9n.res" ? "b\xC3\xA9n.res" : c.file;
+    EXPECT_EQ(c.expectedVerdicts, verdicts[asJson]) << c.file;
+  }
+  // Ann sent only a qualifying for race 2, which runs none; Ben no race session for race 1;
+  // Cal races in l, which race 1 does not run.
+  EXPECT_EQ(R"([{"race":2,"division":"g","session":"r","initials":"abc","driver":"Ann  Archer"},)"
+            R"({"race":1,"division":"g","session":"r","initials":"bcd","driver":"Ben Baxter"}])",
+            report["missing"].dump());
+  EXPECT_EQ(R"({"clean":1,"malformed":3,"ambiguous":1,"flagged":1,"mismatched":1,"unknown race":1,"wrong division":2,)"
+            R"("unknown session":1,"unknown driver":2,"misnamed":2,"duplicate":2,"missing":2})",
+            report["summary"].dump());
+}
+
+TEST(RdSeasonShow, NamesEachReasonInDetails) {
+  TempDir dir;
+  writeSeason(dir);
+  Json report = Json::parse(runRdTool({"season", "show", "season.json", "--json", "-"}).out);
+  std::map<std::string, Json> byFile;
+  for (const auto& p : report["packages"]) byFile[p["file"]] = p;
+  EXPECT_EQ((std::vector<std::string>{
+                "the car check found a car file that no longer held the mandated setup values",
+                "track is \"DAYTONA\", the event's is \"OVAL\"",
+                "temperature is 65 degrees (655 tenths), the event's is 85 degrees (855 tenths)",
+                "wind direction is South (200), the event's is North (64)",
+            }),
+            byFile["abcr01g5.res"]["details"].get<std::vector<std::string>>());
+  EXPECT_EQ(R"(["the same session as bcdq01g5.res"])", byFile["again/bcdq01g5.res"]["details"].dump());
+  EXPECT_EQ(R"(["race 1 (Oval & Co) runs division g, not l"])", byFile["cder01l5.res"]["details"].dump());
+  EXPECT_EQ(R"(["the roster has Cal <\"Cal\"> Cooper in division l"])", byFile["cder02g5.res"]["details"].dump());
+  EXPECT_EQ(R"(["race 2 (Daytona) runs no qualifying"])", byFile["abcq02g5.res"]["details"].dump());
+  EXPECT_EQ(R"(["its contents give the name bcdr02g5.res"])", byFile["b\xC3\xA9n.res"]["details"].dump());
+  EXPECT_EQ(R"(["cannot be read: Is a directory"])", byFile["folder.res"]["details"].dump());
+  // A package that cannot be read belongs to nobody: every fact of the session is null.
+  for (const char* file : {"cut.res", "empty.res", "folder.res", "look.res"}) {
+    const Json& p = byFile[file];
+    for (const char* key : {"race", "division", "session", "initials", "driver", "verifyFlag"}) {
+      EXPECT_TRUE(p[key].is_null()) << file << " " << key;
+    }
+  }
+  EXPECT_EQ("DAYTONA", byFile["look.res"]["track"]);  // its head could still be read
+  // Every record has every key.
+  for (const auto& p : report["packages"]) EXPECT_EQ(11u, p.size()) << p.dump();
+}
+
+TEST(RdSeasonShow, TheGridHasADriverPerRowAndACodePerRaceAndSession) {
+  TempDir dir;
+  writeSeason(dir);
+  auto run = runRdTool({"season", "show", "season.json"});
+  EXPECT_EQ(2, run.status);
+  // The roster's order, then the unknown initials; codes: ok, -- missing, F flagged, M
+  // mismatched, W wrong division, U unknown driver, N misnamed, D duplicate.
+  EXPECT_NE(std::string::npos, run.out.find("ini  driver              1q  1r  2r\n"
+                                            "abc  Ann  Archer         ok  FM  --\n"
+                                            "bcd  Ben Baxter          D   --  N\n"
+                                            "cde  Cal <\"Cal\"> Cooper      W   W\n"
+                                            "xyz                      UN      U\n"))
+      << run.out;
+  // Each problem on its line, with the file's whole name; the summary with every verdict.
+  EXPECT_NE(std::string::npos,
+            run.out.find("\nabcr01g5.res: flagged, mismatched: the car check found a car file that no longer held "
+                         "the mandated setup values; track is \"DAYTONA\""))
+      << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("\nb\\xE9n.res: misnamed: its contents give the name bcdr02g5.res\n"));
+  EXPECT_NE(std::string::npos, run.out.find("\nlook.res: ambiguous: 2 race CFG lengths leave a well-formed trailer"));
+  EXPECT_NE(std::string::npos,
+            run.out.find("\nbcd Ben Baxter: missing: no package for race 1 (Oval & Co), race session, division g\n"));
+  EXPECT_NE(std::string::npos,
+            run.out.find("\n15 packages, 2 missing: 1 clean, 3 malformed, 1 ambiguous, 1 flagged, 1 mismatched, "
+                         "1 unknown race, 2 wrong division, 1 unknown session, 2 unknown driver, 2 misnamed, "
+                         "2 duplicate, 2 missing\n"))
+      << run.out;
+}
+
+TEST(RdSeasonShow, ExitStatusFollowsTheWorstVerdict) {
+  TempDir dir;
+  writeSeason(dir);
+  // The same races with nobody on the roster: nobody is missing and no initials are unknown.
+  Json bare = Json::parse(seasonText);
+  bare["drivers"] = Json::array();
+  dir.write("bare.json", bare.dump());
+  auto oval = ovalEvent();
+  dir.write("clean/abcq01g5.res", packageFor({1, 'G', 0, "abc"}, oval));
+  dir.write("clean/xyzr01g5.res", packageFor({1, 'G', 1, "xyz"}, oval));
+  dir.write("renamed/abcq01g5.res", packageFor({1, 'G', 0, "abc"}, oval));
+  dir.write("renamed/a.res", packageFor({1, 'G', 1, "xyz"}, oval));
+  dir.write("broken/abcq01g5.res", packageFor({1, 'G', 0, "abc"}, oval));
+  dir.write("broken/a.res", Bytes{1, 2, 3});
+  struct Case {
+    int expectedStatus;
+    std::string season;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {0, "bare.json", "clean"},   {1, "bare.json", "renamed"},
+      {2, "bare.json", "broken"},  {1, "season.json", "clean"},  // on the roster, Ann's race 1 race session is missing
+      {0, "bare.json", "nothing"},                               // an empty folder: nothing sent, nobody expected
+  };
+  dir.makeDir("nothing");
+  for (const auto& c : cases) {
+    auto run = runRdTool({"season", "show", c.season, c.folder});
+    EXPECT_EQ(c.expectedStatus, run.status) << c.season << " " << c.folder << "\n" << run.out << run.err;
+  }
+}
+
+TEST(RdSeasonShow, CsvAndJsonTellTheSameFacts) {
+  TempDir dir;
+  writeSeason(dir);
+  auto run = runRdTool({"season", "show", "season.json", "--csv", "out/season.csv", "--json", "out/season.json"});
+  EXPECT_EQ(2, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("ini  driver"));  // the grid still on the terminal
+  Json report = Json::parse(dir.read("out/season.json"));
+  Bytes csvBytes = dir.read("out/season.csv");
+  std::string csv(csvBytes.begin(), csvBytes.end());
+  EXPECT_EQ(0u, csv.find("file,race,race_name,division,session,initials,driver,track,verdicts,details\n"));
+  EXPECT_NE(std::string::npos,
+            csv.find("\nabcr01g5.res,1,Oval & Co,g,r,abc,Ann  Archer,DAYTONA,flagged;mismatched,\"the car check "));
+  EXPECT_NE(std::string::npos,
+            csv.find("\ncder02g5.res,2,Daytona,g,r,cde,\"Cal <\"\"Cal\"\"> Cooper\",DAYTONA,wrong division,\"the "
+                     "roster has Cal <\"\"Cal\"\"> Cooper in division l\"\n"))
+      << csv;
+  EXPECT_NE(std::string::npos, csv.find("\nfolder.res,,,,,,,,malformed,cannot be read: Is a directory\n")) << csv;
+  EXPECT_NE(std::string::npos, csv.find("\nb\xC3\xA9n.res,2,Daytona,g,r,bcd,Ben Baxter,DAYTONA,misnamed,"));
+  EXPECT_NE(std::string::npos,
+            csv.find("\n,1,Oval & Co,g,r,bcd,Ben Baxter,OVAL,missing,\"no package for race 1 (Oval & Co), race "
+                     "session, division g\"\n"))
+      << csv;
+  // One CSV row per package and per missing entry.
+  std::size_t rows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n'));
+  EXPECT_EQ(1 + report["packages"].size() + report["missing"].size(), rows);
+  EXPECT_EQ("Test League", report["league"]);
+  EXPECT_EQ(R"({"race":2,"name":"Daytona","event":"events/e2.dat","track":"DAYTONA","divisions":["g","l"],)"
+            R"("sessions":["r"]})",
+            report["races"][1].dump());
+  EXPECT_EQ(R"({"initials":"bcd","name":"Ben Baxter","division":"g"})", report["drivers"][1].dump());
+}
+
+TEST(RdSeasonShow, TheWebPageEscapesEveryTextAndNamesNoOtherSite) {
+  TempDir dir;
+  writeSeason(dir);
+  Json season = Json::parse(seasonText);
+  season["league"] = "Fast & <Furious> League https://example.org";
+  dir.write("season.json", season.dump());
+  auto run = runRdTool({"season", "show", "season.json", "--html", "page.html"});
+  EXPECT_EQ(2, run.status) << run.err;
+  Bytes bytes = dir.read("page.html");
+  std::string page(bytes.begin(), bytes.end());
+  EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n"));
+  EXPECT_NE(std::string::npos, page.find("<h1>Fast &amp; &lt;Furious&gt; League https&#58;//example.org</h1>"));
+  EXPECT_NE(std::string::npos, page.find("Cal &lt;&quot;Cal&quot;&gt; Cooper"));
+  EXPECT_NE(std::string::npos, page.find("<span class=\"name\">Ann  Archer</span>"));  // both blanks
+  EXPECT_NE(std::string::npos, page.find("Oval &amp; Co"));
+  EXPECT_NE(std::string::npos, page.find("b\xC3\xA9n.res"));
+  for (const char* forbidden : {"http://", "https://", "<script", "@import", "url("}) {
+    EXPECT_EQ(std::string::npos, page.find(forbidden)) << forbidden;
+  }
+  // Each cell holds its code as well as its colour.
+  EXPECT_NE(std::string::npos, page.find("<td class=\"cell flagged\" title=\"flagged, mismatched\">FM</td>"));
+  EXPECT_NE(std::string::npos, page.find("<td class=\"cell missing\" title=\"missing\">--</td>"));
+}
+
+TEST(RdSeasonShow, EveryProblemOfTheDescriptionInOnePass) {
+  TempDir dir;
+  dir.write("e1.dat", fmt::encode(ovalEvent()));
+  dir.write("season.json", std::string(R"({
+    "league": "L", "season": 1998, "colour": "red",
+    "races": [{"race": 1, "name": "A", "event": "e1.dat", "divisions": ["g", "x"]},
+              {"race": 33, "name": "B", "event": "nothere.dat", "sessions": ["r", "r"]},
+              {"race": 1, "name": "C", "event": "e1.dat"}],
+    "drivers": [{"initials": "abcd", "name": "Ann", "division": "g"},
+                {"initials": "a/b", "division": "m"}]
+  })"));
+  auto run = runRdTool({"season", "show", "season.json"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  EXPECT_EQ(
+      "gridlog-rd: season.json: colour: not a field of the season description\n"
+      "gridlog-rd: season.json: season: a text, not 1998\n"
+      "gridlog-rd: season.json: races[0].divisions[1]: \"g\" or \"l\", not \"x\"\n"
+      "gridlog-rd: season.json: races[1].race: a race number 1 to 32, not 33\n"
+      "gridlog-rd: season.json: races[1].sessions[1]: \"r\" is named twice\n"
+      "gridlog-rd: season.json: races[1].event: the event config file 'nothere.dat' cannot be read: No such file or "
+      "directory\n"
+      "gridlog-rd: season.json: races[2].race: race 1 is named twice\n"
+      "gridlog-rd: season.json: drivers[0].initials: 1 to 3 characters that can stand in a results file's name, not "
+      "\"abcd\"\n"
+      "gridlog-rd: season.json: drivers[1].initials: 1 to 3 characters that can stand in a results file's name, not "
+      "\"a/b\"\n"
+      "gridlog-rd: season.json: drivers[1].name: missing\n"
+      "gridlog-rd: season.json: drivers[1].division: \"g\" or \"l\", not \"m\"\n",
+      run.err);
+}
+
+TEST(RdSeasonShow, HostileSeasonFiles) {
+  TempDir dir;
+  dir.write("league/events/e1.dat", fmt::encode(ovalEvent()));
+  dir.write("league/1998/abcr01g5.res", packageFor({1, 'G', 1, "abc"}, ovalEvent()));
+  // An event outside the season's folder, through "..": the director's own files.
+  dir.write("league/1998/season.json", std::string(R"({"league": "L", "season": "1998", "drivers": [],
+                            "races": [{"race": 1, "name": "A", "event": "../events/e1.dat"}]})"));
+  auto run = runRdTool({"season", "show", "league/1998/season.json"});
+  EXPECT_EQ(0, run.status) << run.err << run.out;
+  // An event that is missing, or a directory, or damaged, is a clear error naming it.
+  dir.makeDir("league/events/dir.dat");
+  dir.write("league/events/short.dat", Bytes{1, 0, 0, 0});
+  struct Case {
+    std::string expectedError;
+    std::string event;
+  };
+  const Case cases[] = {
+      {"races[0].event: the event config file 'league/1998/../events/gone.dat' cannot be read: No such file or "
+       "directory\n",
+       "../events/gone.dat"},
+      {"races[0].event: the event config file 'league/1998/../events/dir.dat' cannot be read: Is a directory\n",
+       "../events/dir.dat"},
+      {"races[0].event: the event config file 'league/1998/../events/short.dat' is damaged: it ends before the "
+       "end of its race settings block\n",
+       "../events/short.dat"},
+  };
+  for (const auto& c : cases) {
+    Json season = Json::parse(dir.read("league/1998/season.json"));
+    season["races"][0]["event"] = c.event;
+    dir.write("league/1998/bad.json", season.dump());
+    auto bad = runRdTool({"season", "show", "league/1998/bad.json"});
+    EXPECT_EQ(2, bad.status);
+    EXPECT_EQ("gridlog-rd: league/1998/bad.json: " + c.expectedError, bad.err);
+  }
+  // A season file that is not there, or is no JSON; a folder that is not there.
+  dir.write("league/1998/notjson.json", std::string("{\"league\": "));
+  EXPECT_EQ(2, runRdTool({"season", "show", "league/1998/none.json"}).status);
+  EXPECT_EQ(2, runRdTool({"season", "show", "league/1998/notjson.json"}).status);
+  auto noFolder = runRdTool({"season", "show", "league/1998/season.json", "league/nothere"});
+  EXPECT_EQ(2, noFolder.status);
+  EXPECT_NE(std::string::npos, noFolder.err.find("the folder 'league/nothere' cannot be read")) << noFolder.err;
+  // An output onto one of the season's inputs is refused before anything is written.
+  auto onto = runRdTool({"season", "show", "league/1998/season.json", "--html", "league/1998/season.json"});
+  EXPECT_EQ(2, onto.status);
+  EXPECT_NE(std::string::npos, onto.err.find("would overwrite the season file")) << onto.err;
+  EXPECT_EQ(0, Json::parse(dir.read("league/1998/season.json"))["drivers"].size());
+}
+
+}  // namespace
+}  // namespace gridlog::testing
