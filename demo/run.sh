@@ -11,6 +11,8 @@
 #    no run parameters, your initials, TRACKS, CARS, RACE.CFG, race 7, G, r); the stand-in
 #    game then asks under which name to save the results: type the name gridlog announced.
 # 4. Shows the Race Directors' report of the results package with gridlog-rd.
+# 5. Shows the demo league's season (demo/season: packages of real runs, with one problem of
+#    each kind planted) as the Race Directors judge it, and writes its web page.
 #
 # GRIDLOG_DEMO_NO_BUILD=1 skips step 1 (the tests run the demo against a build of their own,
 # with GRIDLOG_BUILD_DIR naming it).
@@ -88,6 +90,12 @@ if [ ${#packages[@]} -gt 0 ]; then
   "$build/gridlog-rd" package show "${packages[@]}" --cfg-length "$(stat -c %s RACE.CFG)" --event cfg.dat || report=$?
   echo "gridlog-rd ended with exit status $report"
 fi
+
+# Step 5: the Race Directors judge the demo league's whole season.
+echo
+echo "Race Directors: the demo league's season, every package judged at once (demo/season):"
+"$build/gridlog-rd" season show "$root/demo/season/season.json" --html "$dir/season.html" || true
+echo "The season's web page: $dir/season.html"
 
 # The demo's status is the driver's run's; further steps go above this line.
 exit "$status"

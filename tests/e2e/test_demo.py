@@ -83,6 +83,10 @@ def demo_session(ctx):
     s.expect("\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors\n\nSee you !\n")
     s.expect("gridlog ended with exit status 0\n")
     s.expect("gridlog-rd ended with exit status 0\n")
+    # The demo ends with the demo league's season: its grid and its web page.
+    s.expect("ini  driver")
+    s.expect("abc  Ann Archer")
+    s.expect("The season's web page: ")
     check_equal((0, None), s.wait_for_end(), "the demo's exit status and signal")
 
     report = s.transcript.decode("latin-1").split("gridlog ended with exit status 0", 1)[1]
@@ -95,7 +99,9 @@ def demo_session(ctx):
     # Every game file of the demo league is back as it came from demo/game.
     game = DemoDir(demo_dirs[0])
     check_tree_back(game, tree_snapshot(DEMO_GAME),
-                    ["game.exe", "cfg.dat", "ABCR07G5.STN", "abcr07g5.res"])
+                    ["game.exe", "cfg.dat", "ABCR07G5.STN", "abcr07g5.res", "season.html"])
+    with open(os.path.join(demo_dirs[0], "season.html"), encoding="utf-8") as page:
+        check("Eve &lt;Comet&gt; Ellis" in page.read(), "the demo writes the season's web page")
 
 
 # cmake as a build that fails half way: the configure step passes, the build reports progress
