@@ -462,7 +462,7 @@ TEST(RdPackageShowEvent, OnlyTheEventCatchesAPackageWhoseResultsLengthWasSetToZe
   const Json p = Json::parse(judged.out)["packages"][0];
   EXPECT_EQ("mismatched", p["outcome"]);
   ASSERT_FALSE(p["mismatches"].empty());
-  EXPECT_EQ(0u, p["mismatches"][0].get<std::string>().find("race CFG byte 0 (cfgValueAt0) is ")) << p["mismatches"];
+  EXPECT_EQ(0u, p["mismatches"][0].get<std::string>().find("value at offset 0 is ")) << p["mismatches"];
 
   EXPECT_EQ(2, runRdTool({"package", "show", "abcr07g5.res", "--cfg-length", "120"}).status);
 }

@@ -1,5 +1,7 @@
 #include "format/results_package.h"
 
+#include <algorithm>
+
 #include <limits>
 
 #include "format/scramble.h"
@@ -104,7 +106,10 @@ std::vector<std::size_t> possibleRaceCfgLengths(ByteSpan bytes) {
   return lengths;
 }
 
-std::optional<Package> decode(ByteSpan bytes, std::size_t raceCfgLength) {
+namespace {
+
+std::optional<Package> decodeParts(ByteSpan bytes, std::size_t raceCfgLength, bool withResults,
+                                   std::size_t raceCfgPrefix) {
   auto opening = decodeOpening(bytes);
   if (!opening) return std::nullopt;
   std::size_t cfgAt = opening->resultsAt + opening->resultsLength;
@@ -113,14 +118,27 @@ std::optional<Package> decode(ByteSpan bytes, std::size_t raceCfgLength) {
   if (!trailer) return std::nullopt;
   Package p;
   p.head = opening->head;
-  p.results.assign(bytes.begin() + static_cast<std::ptrdiff_t>(opening->resultsAt),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(cfgAt));
+  if (withResults) {
+    p.results.assign(bytes.begin() + static_cast<std::ptrdiff_t>(opening->resultsAt),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(cfgAt));
+    addScrambleOffset(p.results);
+  }
+  std::size_t kept = std::min(raceCfgLength, raceCfgPrefix);
   p.raceCfg.assign(bytes.begin() + static_cast<std::ptrdiff_t>(cfgAt),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(cfgAt + raceCfgLength));
-  addScrambleOffset(p.results);
+                   bytes.begin() + static_cast<std::ptrdiff_t>(cfgAt + kept));
   addScrambleOffset(p.raceCfg);
   p.trailer = std::move(*trailer);
   return p;
+}
+
+}  // namespace
+
+std::optional<Package> decode(ByteSpan bytes, std::size_t raceCfgLength) {
+  return decodeParts(bytes, raceCfgLength, true, raceCfgLength);
+}
+
+std::optional<Package> decodeFacts(ByteSpan bytes, std::size_t raceCfgLength, std::size_t raceCfgPrefix) {
+  return decodeParts(bytes, raceCfgLength, false, raceCfgPrefix);
 }
 
 }  // namespace gridlog::package_format

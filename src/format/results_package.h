@@ -76,4 +76,9 @@ std::vector<std::size_t> possibleRaceCfgLengths(ByteSpan bytes);
 // do not form one.
 std::optional<Package> decode(ByteSpan bytes, std::size_t raceCfgLength);
 
+// Only the facts that judging a package needs: the head, the trailer and the first
+// raceCfgPrefix bytes of the race CFG copy (all of it when shorter); no results copy. A season
+// of a thousand packages is judged without copying 100 KB of each.
+std::optional<Package> decodeFacts(ByteSpan bytes, std::size_t raceCfgLength, std::size_t raceCfgPrefix);
+
 }  // namespace gridlog::package_format

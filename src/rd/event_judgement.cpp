@@ -21,14 +21,25 @@ constexpr std::size_t windSpeedAt = 52;
 constexpr std::size_t windDirectionAt = 53;
 constexpr std::size_t valuesByOffset[] = {0, 8, 21, 25, 33, 37};
 
-std::string quoted(std::string_view bytes) { return "\"" + printableBytes(bytes) + "\""; }
+// Built in one string: g++ 12 at -O3 sees an overlap in "\"" + text that is not there.
+std::string quoted(std::string_view bytes) {
+  std::string out = "\"";
+  out += printableBytes(bytes);
+  out += '"';
+  return out;
+}
 
 class Comparison {
  public:
+  // Every byte the patch writes lies in the first 56: only those are compared, so a copy
+  // holding just them (decodeFacts) is judged the same as a whole one.
   Comparison(const package_format::Package& package, const event_format::EventConfig& event)
-      : cfg_(package.raceCfg), expected_(package.raceCfg), settings_(event.raceSettings) {
+      : cfg_(package.raceCfg.begin(), package.raceCfg.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                    package.raceCfg.size(), patchedBytes))),
+        expected_(cfg_),
+        settings_(event.raceSettings) {
     // A copy too short for the patch is still compared where it has bytes.
-    expected_.resize(std::max<std::size_t>(expected_.size(), game::raceCfgMinimumLength));
+    expected_.resize(patchedBytes);
     patchRaceCfgBytes(expected_, settings_);
   }
 
@@ -50,7 +61,8 @@ class Comparison {
   const Bytes& cfg() const { return cfg_; }
 
  private:
-  const Bytes& cfg_;
+  static constexpr std::size_t patchedBytes = game::raceCfgMinimumLength;
+  Bytes cfg_;
   Bytes expected_;
   const RaceSettings& settings_;
 };

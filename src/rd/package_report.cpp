@@ -97,7 +97,8 @@ PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOpti
     }
     raceCfgLength = fits.front();
   }
-  report.package = pkg::decode(bytes, raceCfgLength);
+  report.package = options.factsOnly ? pkg::decodeFacts(bytes, raceCfgLength, game::raceCfgMinimumLength)
+                                     : pkg::decode(bytes, raceCfgLength);
   if (!report.package) {
     report.problem = "after a race CFG copy of " + std::to_string(raceCfgLength) +
                      " bytes there is no well-formed trailer (" + trailerShape + ")";

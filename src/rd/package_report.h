@@ -43,6 +43,9 @@ struct PackageReport {
 struct PackageOptions {
   std::optional<std::size_t> raceCfgLength;          // the split, when known
   const event_format::EventConfig* event = nullptr;  // the event to judge against, if any
+  // Only what judging needs: no results copy, and of the race CFG copy only the bytes that the
+  // event's patch writes (the report's package then holds no more than these).
+  bool factsOnly = false;
 };
 
 // Reads one package's bytes.

@@ -168,6 +168,7 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
   PackageOptions options;
   options.raceCfgLength = raceCfgLength;
   options.event = race ? &race->event : nullptr;
+  options.factsOnly = true;
   PackageReport report = inspectPackage(p.file, bytes, options);
   if (report.opening) {
     p.track = report.opening->head.trackName;
@@ -275,17 +276,18 @@ SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedP
   return j;
 }
 
-std::optional<SeasonJudgement> judgeSeasonFolder(const SeasonDescription& season, const fs::path& dir,
-                                                 std::optional<std::size_t> raceCfgLength, std::string* whyNot) {
-  auto files = listSeasonPackages(dir, whyNot);
-  if (!files) return std::nullopt;
+SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vector<SeasonFile>& files,
+                                 std::optional<std::size_t> raceCfgLength) {
   std::vector<JudgedPackage> packages;
-  packages.reserve(files->size());
-  // One file in memory at a time: a season's folder may hold thousands of packages.
-  for (const auto& f : *files) {
-    auto read = readFileBytes(f.path, package_format::maxPackageLength);
+  packages.reserve(files.size());
+  // One file in memory at a time, always in the same buffer: a season's folder may hold
+  // thousands of packages.
+  Bytes buffer;
+  for (const auto& f : files) {
+    auto read = readFileInto(f.path, package_format::maxPackageLength, buffer);
     if (read.outcome == FileRead::Outcome::read) {
-      packages.push_back(judgePackage(season, f.relative, read.bytes, raceCfgLength));
+      auto bytes = ByteSpan(buffer).first(static_cast<std::size_t>(read.length));
+      packages.push_back(judgePackage(season, f.relative, bytes, raceCfgLength));
     } else if (read.outcome == FileRead::Outcome::tooLong) {
       packages.push_back(tooLongPackage(f.relative, read.length));
     } else {

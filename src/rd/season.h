@@ -147,10 +147,9 @@ JudgedPackage tooLongPackage(std::string file, std::uint64_t length);
 // clean ones, the counts.
 SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedPackage> packages);
 
-// Reads and judges every package under dir, one file at a time; nothing when the folder
-// cannot be read.
-std::optional<SeasonJudgement> judgeSeasonFolder(const SeasonDescription& season, const std::filesystem::path& dir,
-                                                 std::optional<std::size_t> raceCfgLength, std::string* whyNot);
+// Reads and judges these packages (listSeasonPackages), one file at a time.
+SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vector<SeasonFile>& files,
+                                 std::optional<std::size_t> raceCfgLength);
 
 // The grid: one row per driver (the roster's order, then unknown initials in byte order), one
 // column per race and session of the season.

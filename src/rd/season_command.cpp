@@ -6,6 +6,7 @@
 
 #include "rd/season.h"
 #include "rd/season_writers.h"
+#include "util/fixed_text.h"
 
 namespace gridlog::rd {
 namespace {
@@ -27,7 +28,10 @@ bool writeWhole(const fs::path& path, const std::string& text, std::string& whyN
   std::error_code ec;
   fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::create_directories(dir, ec);
-  fs::path part = dir / ("." + path.filename().string() + ".part");
+  std::string partName = ".";  // in one string: g++ 12 at -O3 sees an overlap in "." + name
+  partName += path.filename().string();
+  partName += ".part";
+  fs::path part = dir / partName;
   {
     std::ofstream file(part, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -53,18 +57,21 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }
 
 // An output must not be one of the season's own inputs: the season file, an event, a package.
+// A package is a *.res file: an output under another name is one only as a second link to it.
 std::optional<std::string> inputUnder(const fs::path& output, const fs::path& seasonFile,
-                                      const SeasonDescription& season, const fs::path& dir) {
+                                      const SeasonDescription& season, const std::vector<SeasonFile>& packages) {
   std::error_code ec;
   if (!fs::exists(output, ec)) return std::nullopt;
   if (sameFile(output, seasonFile)) return "the season file";
   for (const auto& race : season.races) {
-    if (sameFile(output, seasonFile.parent_path() / race.eventFile))
+    if (sameFile(output, seasonFile.parent_path() / race.eventFile)) {
       return "the event of race " + std::to_string(race.race);
+    }
   }
-  std::string whyNot;
-  if (auto files = listSeasonPackages(dir, &whyNot)) {
-    for (const auto& f : *files) {
+  std::string name = output.filename().string();
+  bool namedAsPackage = name.size() > 4 && lowerAscii(std::string_view(name).substr(name.size() - 4)) == ".res";
+  if (namedAsPackage || fs::hard_link_count(output, ec) > 1) {
+    for (const auto& f : packages) {
       if (sameFile(output, f.path)) return "the package " + f.relative;
     }
   }
@@ -94,20 +101,21 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
                  : seasonFile.has_parent_path() ? seasonFile.parent_path()
                                                 : fs::path(".");
 
+  std::string whyNot;
+  auto files = listSeasonPackages(dir, &whyNot);
+  if (!files) {
+    err << program << ": " << whyNot << "\n";
+    return refused;
+  }
   for (const auto& o : outputs) {
     if (o.path->empty() || *o.path == toStandardOutput) continue;
-    if (auto input = inputUnder(*o.path, seasonFile, season, dir)) {
+    if (auto input = inputUnder(*o.path, seasonFile, season, *files)) {
       err << program << ": the " << o.what << " '" << *o.path << "' would overwrite " << *input << "\n";
       return refused;
     }
   }
 
-  std::string whyNot;
-  auto judgement = judgeSeasonFolder(season, dir, a.raceCfgLength, &whyNot);
-  if (!judgement) {
-    err << program << ": " << whyNot << "\n";
-    return refused;
-  }
+  auto judgement = std::make_optional(judgeSeasonFiles(season, *files, a.raceCfgLength));
   SeasonGrid grid = gridOf(season, *judgement);
   SeasonView view{season, *judgement, grid};
 
