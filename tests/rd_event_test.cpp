@@ -298,6 +298,36 @@ TEST(RdEventMake, EveryLimitIsRefusedByItsField) {
   }
 }
 
+// Every problem of a description in one pass, in the description's order, none hiding another.
+TEST(RdEventMake, ReportsEveryProblemInOnePass) {
+  TempDir dir;
+  Json d = sampleDescription();
+  d["trackName"] = "TRACKS/OVAL";
+  d.erase("trackTextInline");
+  d["trackText"] = "missing.txt";
+  d["windDirection"] = 256;
+  d["cfgValueAt8"] = -1;
+  d["cars"][0]["setupValues"][3] = 65536;
+  d["cars"][0]["setupValues"][5] = "x";
+  d["cars"][2]["colour"] = "red";
+  d["racepercent"] = 50;
+  writeJson(dir, "ev.json", d);
+  auto run = runRdTool({"event", "make", "ev.json", "-o", "cfg.dat"});
+  EXPECT_EQ(2, run.status);
+  EXPECT_EQ(
+      "gridlog-rd: ev.json: racepercent: not a field of the event description\n"
+      "gridlog-rd: ev.json: trackName: a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
+      "characters): it names the track's directory and text file\n"
+      "gridlog-rd: ev.json: trackText: the file 'missing.txt' cannot be read: No such file or directory\n"
+      "gridlog-rd: ev.json: windDirection: a whole number 0..255, not 256\n"
+      "gridlog-rd: ev.json: cfgValueAt8: a whole number 0..4294967295, not -1\n"
+      "gridlog-rd: ev.json: cars[0].setupValues[3]: a whole number 0..65535, not 65536\n"
+      "gridlog-rd: ev.json: cars[0].setupValues[5]: a whole number 0..65535, not \"x\"\n"
+      "gridlog-rd: ev.json: cars[2].colour: not a field of the event description\n",
+      run.err);
+  EXPECT_FALSE(dir.exists("cfg.dat"));
+}
+
 TEST(RdEventMake, EveryRaceSettingIsRequired) {
   for (const char* name : settingNames) {
     TempDir dir;

@@ -70,14 +70,6 @@ const Json& required(const Json& object, const std::string& key, const std::stri
   return *it;
 }
 
-void refuseUnknownFields(const Json& object, const std::string& prefix, std::initializer_list<std::string_view> known) {
-  for (const auto& [key, value] : object.items()) {
-    bool isKnown = false;
-    for (auto k : known) isKnown = isKnown || key == k;
-    if (!isKnown) refuse(prefix + key, "not a field of the event description");
-  }
-}
-
 std::optional<DescriptionError> checkTrackName(std::string_view name) {
   if (name.empty() || name.size() > fmt::maxTrackNameLength) {
     return DescriptionError{"trackName", "1 to " + std::to_string(fmt::maxTrackNameLength) +
@@ -112,21 +104,38 @@ std::string textLengthLimit(std::size_t length, const std::string& what) {
   return "at most " + std::to_string(fmt::maxTextLength) + " bytes, " + what + " has " + std::to_string(length);
 }
 
-fmt::MandatedSet carFromDescription(const Json& car, std::size_t index) {
+// Every problem of one car; its values as far as they could be read.
+fmt::MandatedSet carFromDescription(const Json& car, std::size_t index, std::vector<DescriptionError>& problems) {
   std::string at = std::string(carsField) + "[" + std::to_string(index) + "]";
-  if (!car.is_object()) refuse(at, "an object with \"setupValues\", not " + shown(car));
-  refuseUnknownFields(car, at + ".", {setupValuesField});
-  std::string field = at + "." + setupValuesField;
-  const Json& values = required(car, setupValuesField, "8 whole numbers 0..65535", field);
   fmt::MandatedSet set{};
-  if (!values.is_array() || values.size() != set.size()) {
-    std::string had = values.is_array() ? "this list has " + std::to_string(values.size()) : "not " + shown(values);
-    refuse(field, "exactly " + std::to_string(set.size()) + " values, " + had);
+  auto attempt = [&](const auto& step) {
+    try {
+      step();
+    } catch (const DescriptionError& e) {
+      problems.push_back(e);
+    }
+  };
+  if (!car.is_object()) {
+    problems.push_back({at, "an object with \"setupValues\", not " + shown(car)});
+    return set;
   }
-  for (std::size_t k = 0; k < set.size(); ++k) {
-    set[k] = static_cast<std::uint16_t>(
-        wholeNumber(values[k], field + "[" + std::to_string(k) + "]", std::numeric_limits<std::uint16_t>::max()));
+  for (const auto& [key, value] : car.items()) {
+    if (key != setupValuesField) problems.push_back({at + "." + key, "not a field of the event description"});
   }
+  std::string field = at + "." + setupValuesField;
+  attempt([&] {
+    const Json& values = required(car, setupValuesField, "8 whole numbers 0..65535", field);
+    if (!values.is_array() || values.size() != set.size()) {
+      std::string had = values.is_array() ? "this list has " + std::to_string(values.size()) : "not " + shown(values);
+      refuse(field, "exactly " + std::to_string(set.size()) + " values, " + had);
+    }
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      attempt([&] {
+        set[k] = static_cast<std::uint16_t>(
+            wholeNumber(values[k], field + "[" + std::to_string(k) + "]", std::numeric_limits<std::uint16_t>::max()));
+      });
+    }
+  });
   return set;
 }
 
@@ -148,7 +157,9 @@ std::vector<std::uint8_t> trackTextFromDescription(const Json& description, cons
   if (read.outcome == FileRead::Outcome::tooLong) {
     refuse("trackText", textLengthLimit(read.length, "'" + path->string() + "'"));
   }
-  if (read.outcome != FileRead::Outcome::read) refuse("trackText", "the file '" + path->string() + "' cannot be read");
+  if (read.outcome != FileRead::Outcome::read) {
+    refuse("trackText", "the file '" + path->string() + "' cannot be read: " + read.reason);
+  }
   return std::move(read.bytes);
 }
 
@@ -245,45 +256,73 @@ std::optional<std::filesystem::path> trackTextFileOf(const Json& description, co
   return baseDir / std::filesystem::path(it->get<std::string>());
 }
 
-fmt::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir) {
-  if (!description.is_object()) refuse("(description)", "a JSON object, not " + shown(description));
+std::optional<fmt::EventConfig> eventFromDescription(const Json& description, const std::filesystem::path& baseDir,
+                                                     std::vector<DescriptionError>& problems) {
+  std::size_t before = problems.size();
+  auto attempt = [&](const auto& step) {
+    try {
+      step();
+    } catch (const DescriptionError& e) {
+      problems.push_back(e);
+    }
+  };
+  if (!description.is_object()) {
+    problems.push_back({"(description)", "a JSON object, not " + shown(description)});
+    return std::nullopt;
+  }
   std::vector<std::string_view> known{"trackName", "trackText", "trackTextInline", "fieldListName", carsField};
   for (const auto& s : settingFields) known.emplace_back(s.name);
   for (const auto& [key, value] : description.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      refuse(key, "not a field of the event description");
+      problems.push_back({key, "not a field of the event description"});
     }
   }
 
   fmt::EventConfig event;
-  event.trackName = bytesOf(required(description, "trackName", "the track's name"), "trackName");
-  if (auto problem = checkTrackName(event.trackName)) throw *problem;
-  event.trackText = trackTextFromDescription(description, baseDir);
-
-  std::string listName =
-      bytesOf(required(description, "fieldListName", "the field list, e.g. GN.LST"), "fieldListName");
-  if (auto problem = checkFieldListName(listName)) throw *problem;
-  event.raceSettings.setFieldListName(listName);
+  attempt([&] {
+    event.trackName = bytesOf(required(description, "trackName", "the track's name"), "trackName");
+    if (auto problem = checkTrackName(event.trackName)) throw *problem;
+  });
+  attempt([&] { event.trackText = trackTextFromDescription(description, baseDir); });
+  attempt([&] {
+    std::string listName =
+        bytesOf(required(description, "fieldListName", "the field list, e.g. GN.LST"), "fieldListName");
+    if (auto problem = checkFieldListName(listName)) throw *problem;
+    event.raceSettings.setFieldListName(listName);
+  });
   for (const auto& s : settingFields) {
-    std::uint32_t v = wholeNumber(required(description, s.name, wholeNumberLimit(s.max)), s.name, s.max);
-    if (s.offset == RaceSettings::windDirectionAt) {
-      event.raceSettings.setWindDirection(static_cast<std::uint8_t>(v));
-    } else {
-      event.raceSettings.setU32At(s.offset, v);
+    attempt([&] {
+      std::uint32_t v = wholeNumber(required(description, s.name, wholeNumberLimit(s.max)), s.name, s.max);
+      if (s.offset == RaceSettings::windDirectionAt) {
+        event.raceSettings.setWindDirection(static_cast<std::uint8_t>(v));
+      } else {
+        event.raceSettings.setU32At(s.offset, v);
+      }
+    });
+  }
+  attempt([&] {
+    const Json& cars = required(description, carsField, "one entry with \"setupValues\" per car of the field");
+    if (!cars.is_array()) refuse(carsField, "a list of cars, not " + shown(cars));
+    if (cars.size() > static_cast<std::size_t>(fmt::maxCarCount)) {
+      refuse(carsField,
+             "at most " + std::to_string(fmt::maxCarCount) + " cars, this list has " + std::to_string(cars.size()));
     }
+    for (std::size_t i = 0; i < cars.size(); ++i) event.mandated.push_back(carFromDescription(cars[i], i, problems));
+    event.carCount = static_cast<std::int16_t>(event.mandated.size());
+  });
+  if (problems.size() > before) return std::nullopt;
+  if (auto problem = checkEventLimits(event)) {
+    problems.push_back(*problem);
+    return std::nullopt;
   }
-
-  const Json& cars = required(description, carsField, "one entry with \"setupValues\" per car of the field");
-  if (!cars.is_array()) refuse(carsField, "a list of cars, not " + shown(cars));
-  if (cars.size() > static_cast<std::size_t>(fmt::maxCarCount)) {
-    refuse(carsField,
-           "at most " + std::to_string(fmt::maxCarCount) + " cars, this list has " + std::to_string(cars.size()));
-  }
-  for (std::size_t i = 0; i < cars.size(); ++i) event.mandated.push_back(carFromDescription(cars[i], i));
-  event.carCount = static_cast<std::int16_t>(event.mandated.size());
-
-  if (auto problem = checkEventLimits(event)) throw *problem;
   return event;
+}
+
+fmt::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir) {
+  std::vector<DescriptionError> problems;
+  auto event = eventFromDescription(description, baseDir, problems);
+  if (!event) throw problems.front();
+  return std::move(*event);
 }
 
 std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) {

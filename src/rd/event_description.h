@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/event_config_format.h"
 
@@ -57,8 +58,13 @@ Json parseDescription(std::string_view text);
 // it names one.
 std::optional<std::filesystem::path> trackTextFileOf(const Json& description, const std::filesystem::path& baseDir);
 
-// The event a description gives; "trackText" is read relative to baseDir.
-// Throws DescriptionError for the first field that breaks a limit.
+// The event a description gives; "trackText" is read relative to baseDir. Nothing when the
+// description has problems: then every one of them, each field in the description's order, is
+// added to problems, so that a Race Director fixes the whole file at once.
+std::optional<event_format::EventConfig> eventFromDescription(const Json& description,
+                                                              const std::filesystem::path& baseDir,
+                                                              std::vector<DescriptionError>& problems);
+// The same, throwing the first problem as a DescriptionError.
 event_format::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir);
 
 // The first limit of the format that the event breaks, named by its description field: what

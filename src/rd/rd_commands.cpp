@@ -150,13 +150,13 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
   std::vector<NamedFile> inputs{{"the event description", a.description}};
   if (auto trackText = trackTextFileOf(description, baseDir)) inputs.push_back({"the track text file", *trackText});
   if (refuseOutputOverFile({"the event config file (-o)", a.output}, inputs, err)) return refused;
-  event_format::EventConfig event;
-  try {
-    event = eventFromDescription(description, baseDir);
-  } catch (const DescriptionError& e) {
-    err << program << ": " << a.description << ": " << e.message() << "\n";
+  std::vector<DescriptionError> problems;
+  auto made = eventFromDescription(description, baseDir, problems);
+  if (!made) {
+    for (const auto& p : problems) err << program << ": " << a.description << ": " << p.message() << "\n";
     return refused;
   }
+  const event_format::EventConfig& event = *made;
   Bytes bytes = event_format::encode(event);
   if (!writeOutput(a.output, bytes)) {
     err << program << ": the event config file '" << a.output << "' cannot be written\n";
