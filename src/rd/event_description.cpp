@@ -104,33 +104,41 @@ std::string textLengthLimit(std::size_t length, const std::string& what) {
   return "at most " + std::to_string(fmt::maxTextLength) + " bytes, " + what + " has " + std::to_string(length);
 }
 
+// One step of reading a description: a refusal is kept, and the reading goes on with the next
+// field, so that every problem of the description is named at once.
+template <typename Step>
+void attempt(std::vector<DescriptionError>& problems, const Step& step) {
+  try {
+    step();
+  } catch (const DescriptionError& e) {
+    problems.push_back(e);
+  }
+}
+
 // Every problem of one car; its values as far as they could be read.
 fmt::MandatedSet carFromDescription(const Json& car, std::size_t index, std::vector<DescriptionError>& problems) {
   std::string at = std::string(carsField) + "[" + std::to_string(index) + "]";
   fmt::MandatedSet set{};
-  auto attempt = [&](const auto& step) {
-    try {
-      step();
-    } catch (const DescriptionError& e) {
-      problems.push_back(e);
-    }
-  };
   if (!car.is_object()) {
     problems.push_back({at, "an object with \"setupValues\", not " + shown(car)});
     return set;
   }
   for (const auto& [key, value] : car.items()) {
-    if (key != setupValuesField) problems.push_back({at + "." + key, "not a field of the event description"});
+    if (key == setupValuesField) continue;
+    std::string unknown = at;
+    unknown += '.';
+    unknown += key;
+    problems.push_back({unknown, "not a field of the event description"});
   }
   std::string field = at + "." + setupValuesField;
-  attempt([&] {
+  attempt(problems, [&] {
     const Json& values = required(car, setupValuesField, "8 whole numbers 0..65535", field);
     if (!values.is_array() || values.size() != set.size()) {
       std::string had = values.is_array() ? "this list has " + std::to_string(values.size()) : "not " + shown(values);
       refuse(field, "exactly " + std::to_string(set.size()) + " values, " + had);
     }
     for (std::size_t k = 0; k < set.size(); ++k) {
-      attempt([&] {
+      attempt(problems, [&] {
         set[k] = static_cast<std::uint16_t>(
             wholeNumber(values[k], field + "[" + std::to_string(k) + "]", std::numeric_limits<std::uint16_t>::max()));
       });
@@ -259,13 +267,6 @@ std::optional<std::filesystem::path> trackTextFileOf(const Json& description, co
 std::optional<fmt::EventConfig> eventFromDescription(const Json& description, const std::filesystem::path& baseDir,
                                                      std::vector<DescriptionError>& problems) {
   std::size_t before = problems.size();
-  auto attempt = [&](const auto& step) {
-    try {
-      step();
-    } catch (const DescriptionError& e) {
-      problems.push_back(e);
-    }
-  };
   if (!description.is_object()) {
     problems.push_back({"(description)", "a JSON object, not " + shown(description)});
     return std::nullopt;
@@ -279,19 +280,19 @@ std::optional<fmt::EventConfig> eventFromDescription(const Json& description, co
   }
 
   fmt::EventConfig event;
-  attempt([&] {
+  attempt(problems, [&] {
     event.trackName = bytesOf(required(description, "trackName", "the track's name"), "trackName");
     if (auto problem = checkTrackName(event.trackName)) throw *problem;
   });
-  attempt([&] { event.trackText = trackTextFromDescription(description, baseDir); });
-  attempt([&] {
+  attempt(problems, [&] { event.trackText = trackTextFromDescription(description, baseDir); });
+  attempt(problems, [&] {
     std::string listName =
         bytesOf(required(description, "fieldListName", "the field list, e.g. GN.LST"), "fieldListName");
     if (auto problem = checkFieldListName(listName)) throw *problem;
     event.raceSettings.setFieldListName(listName);
   });
   for (const auto& s : settingFields) {
-    attempt([&] {
+    attempt(problems, [&] {
       std::uint32_t v = wholeNumber(required(description, s.name, wholeNumberLimit(s.max)), s.name, s.max);
       if (s.offset == RaceSettings::windDirectionAt) {
         event.raceSettings.setWindDirection(static_cast<std::uint8_t>(v));
@@ -300,7 +301,7 @@ std::optional<fmt::EventConfig> eventFromDescription(const Json& description, co
       }
     });
   }
-  attempt([&] {
+  attempt(problems, [&] {
     const Json& cars = required(description, carsField, "one entry with \"setupValues\" per car of the field");
     if (!cars.is_array()) refuse(carsField, "a list of cars, not " + shown(cars));
     if (cars.size() > static_cast<std::size_t>(fmt::maxCarCount)) {
