@@ -9,6 +9,7 @@
 #include "format/event_config_format.h"
 #include "format/race_cfg_patch.h"
 #include "format/results_package.h"
+#include "rd/season.h"
 #include "testing/game_dir.h"
 #include "testing/rd_run.h"
 #include "testing/temp_dir.h"
@@ -383,6 +384,26 @@ TEST(RdSeasonShow, HostileSeasonFiles) {
   EXPECT_EQ(2, onto.status);
   EXPECT_NE(std::string::npos, onto.err.find("would overwrite the season file")) << onto.err;
   EXPECT_EQ(0, Json::parse(dir.read("league/1998/season.json"))["drivers"].size());
+}
+
+}  // namespace
+}  // namespace gridlog::testing
+
+namespace gridlog::testing {
+namespace {
+
+// Every truncation of a season file is refused with a problem, never taken in part.
+TEST(RdSeasonShow, EveryTruncationOfTheSeasonFileIsRefused) {
+  TempDir dir;
+  writeSeason(dir);
+  const std::string whole(seasonText);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    dir.write("cut.json", whole.substr(0, length));
+    auto reading = rd::readSeasonFile(dir.path() + "/cut.json");
+    EXPECT_FALSE(reading.season.has_value()) << length;
+    EXPECT_FALSE(reading.problems.empty()) << length;
+  }
+  EXPECT_TRUE(rd::readSeasonFile(dir.path() + "/season.json").season.has_value());
 }
 
 }  // namespace
