@@ -96,6 +96,23 @@ TEST(ReplaceWhole, LeavesOnlyTheNewBytesUnderTheName) {
   EXPECT_EQ((std::map<std::string, Bytes>{{"gridlog.jnl", bytesOf("new journal")}}), dir.snapshot());
 }
 
+// Whatever a rewrite that died, or a hand, left at the rewrite's own name never stops the
+// journal from being rewritten.
+TEST(ReplaceWhole, IsNotStoppedByWhatStandsAtItsNewFileName) {
+  TempDir dir;
+  dir.write("gridlog.jnl", std::string("old journal"));
+  dir.makeDir("gridlog.jnl.new");
+  dir.write("gridlog.jnl.new/inside", std::string("kept"));
+  dir.makeDir("gridlog.jnl.new1");
+  int error = 0;
+  ASSERT_TRUE(durable::replaceWhole("gridlog.jnl", bytesOf("new journal"), error)) << error;
+  EXPECT_EQ((std::map<std::string, Bytes>{{"gridlog.jnl", bytesOf("new journal")},
+                                          {"gridlog.jnl.new/", {}},
+                                          {"gridlog.jnl.new/inside", bytesOf("kept")},
+                                          {"gridlog.jnl.new1/", {}}}),
+            dir.snapshot());
+}
+
 TEST(RemoveDurably, DeletesAFileAndCountsAMissingOneAsDeleted) {
   TempDir dir;
   dir.write("gridlog.jnl", std::string("x"));

@@ -13,6 +13,7 @@
 
 #include "format/journal_format.h"
 #include "platform/durable.h"
+#include "session/journal_paths.h"
 #include "testing/game_dir.h"
 #include "testing/test_host.h"
 #include "util/crc32.h"
@@ -211,6 +212,23 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
          records.push_back(
              journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new"});
          d.writeJournal({"TRACKS", "CARS", "cfg.dat"}, records);
+       }},
+      {"it names 'race.cfg', a file the run could not have changed", "a temporary name no run builds",
+       [](DeadRun& d) {
+         for (const char* temporary : {"race.cfg.new0", "race.cfg.new1000", "race.cfg.newx", "race.cfg.new/x"}) {
+           auto records = d.records();
+           records.push_back(journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, temporary});
+           EXPECT_TRUE(refusedJournalName(sampleHeader, records).has_value()) << temporary;
+         }
+         auto records = d.records();
+         records.push_back(
+             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new"});
+         records.push_back(
+             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new999"});
+         EXPECT_EQ(std::nullopt, refusedJournalName(sampleHeader, records));
+         records.push_back(
+             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new09"});
+         d.writeJournal(sampleHeader, records);
        }},
       {"it is not a regular file", "a FIFO in its place",
        [](DeadRun& d) {

@@ -94,11 +94,35 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
          expected["TRACKS/OVAL/oval.txt"] = game.at("TRACKS/OVAL/oval.txt");
          return expected;
        }},
-      {"a leftover file at the copy's temporary name",
-       [](GameDir& g) { write(g, "race.cfg.new", "someone's file"); },
+      // Temporary files that a run left when it was cut off and its journal was moved away:
+      // never touched, and never in the way of this run, which takes the next free name.
+      {"a leftover file at the race CFG copy's temporary name",
+       [](GameDir& g) { write(g, "race.cfg.new", "a run's leftover"); },
        {},
-       1,
-       "\nI could not write the patched race CFG file 'race.cfg'.\nThe game files are put back.\n",
+       0,
+       "",
+       asBefore},
+      {"leftover files at the track text copy's first two temporary names",
+       [](GameDir& g) {
+         write(g, "TRACKS/OVAL/OVAL.TXT.new", "a run's leftover");
+         write(g, "TRACKS/OVAL/OVAL.TXT.new1", "another run's leftover");
+       },
+       [&](GameDir& g) { EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.TXT"))); }, 0, "", asBefore},
+      {"a leftover file at the package's temporary name",
+       [](GameDir& g) { write(g, "abcr07g5.res.new", "a run's leftover"); },
+       {},
+       0,
+       "",
+       asBefore},
+      {"a directory and a link out of the directory at the package's temporary names",
+       [](GameDir& g) {
+         g.dir.makeDir("abcr07g5.res.new");
+         write(g, "outside/victim", "not the tool's");
+         link(g, "outside/victim", "abcr07g5.res.new1");
+       },
+       {},
+       0,
+       "",
        asBefore},
       {"the race CFG file a link to the league's shared file",
        [](GameDir& g) {
@@ -185,7 +209,12 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
     if (before.count("abcr07g5.res") != 0 && c.status != 0) {
       EXPECT_EQ(before.at("abcr07g5.res"), after.at("abcr07g5.res"));
     }
-    for (const auto& [name, bytes] : after) EXPECT_TRUE(!name.ends_with(".new") || before.count(name) != 0) << name;
+    for (const auto& [name, bytes] : after) {
+      EXPECT_TRUE(name.find(".new") == std::string::npos || before.count(name) != 0) << name;
+    }
+    if (c.status == 0) {
+      EXPECT_NE(std::string::npos, screen.find(closing)) << screen;
+    }
   }
 }
 

@@ -28,7 +28,9 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   file.originalIsLink = original == files::HostFileKind::link;
   auto backup = files::hostFileKind(file.backupHostName, kept);
   file.backupWasThere = backup != files::HostFileKind::missing;
-  file.copyTemporaryHostName = temporaryHostNameFor(file.hostName);
+  file.copyTemporaryHostName = freeTemporaryHostNameFor(file.hostName, [&kept](const std::string& name) {
+    return files::hostFileKind(name, kept) != files::HostFileKind::missing;
+  });
   // Only a file (or a link) is kept as a game file's backup: the restore brings back nothing
   // else under the file's name.
   if (original == files::HostFileKind::directory || original == files::HostFileKind::other) {

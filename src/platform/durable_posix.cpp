@@ -179,13 +179,18 @@ FileRead readNoFollow(const std::string& hostPath) {
 }
 
 bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error) {
-  const std::string fresh = hostPath + ".new";
-  // A file of that name can only be one that an earlier replace left when it died.
-  if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) {
-    error = errno;
-    return false;
+  // A file of the first name can only be one that an earlier replace left when it died: it is
+  // cleared away. Where that fails (a directory stands there, say), the next free name is taken,
+  // so nothing left in the directory ever stops the journal from being rewritten.
+  constexpr int freshNames = 1000;
+  std::string fresh = hostPath + ".new";
+  if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) error = errno;
+  std::optional<AppendFile> file;
+  for (int number = 1; number <= freshNames && !file; ++number) {
+    file = AppendFile::createExclusive(fresh, error);
+    if (!file && error != EEXIST) return false;
+    if (!file) fresh = hostPath + ".new" + std::to_string(number);
   }
-  auto file = AppendFile::createExclusive(fresh, error);
   if (!file) return false;
   if (!file->append(bytes) || !file->sync()) {
     error = file->error();

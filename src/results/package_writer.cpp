@@ -110,7 +110,9 @@ void startResultsPackage(Host& host, SessionState& state, files::KeptListings& k
     CreatedPackage package;
     package.dosName = state.resultsFileName.str();
     package.hostName = files::resolveDosPath(package.dosName, kept);
-    package.temporaryHostName = temporaryHostNameFor(package.hostName);
+    package.temporaryHostName = freeTemporaryHostNameFor(package.hostName, [&kept](const std::string& name) {
+      return files::hostFileKind(name, kept) != files::HostFileKind::missing;
+    });
     std::size_t entry = state.changes.add(package);
     state.changes.aboutToChange(entry);
     state.packageHandle = files::File::createNewHost(package.temporaryHostName, kept);

@@ -109,7 +109,7 @@ struct NameCheck {
 
   std::optional<std::string> operator()(const JournalReplaced& r) {
     if (!showable(r.dosName)) return refusal(r.dosName, notTheRuns);
-    if (!(isTrackText(r, header) || isRaceCfg(r, header)) || r.temporary != temporaryHostNameFor(r.host)) {
+    if (!(isTrackText(r, header) || isRaceCfg(r, header)) || !isTemporaryHostNameFor(r.temporary, r.host)) {
       return refusal(r.host, notTheRuns);
     }
     paths.insert(paths.end(), {r.host, r.backup, r.temporary});
@@ -122,7 +122,7 @@ struct NameCheck {
   }
   std::optional<std::string> operator()(const journal_format::Launch&) { return std::nullopt; }
   std::optional<std::string> operator()(const journal_format::Package& r) {
-    if (!showable(r.dosName) || !isPackageName(r.host) || r.temporary != temporaryHostNameFor(r.host)) {
+    if (!showable(r.dosName) || !isPackageName(r.host) || !isTemporaryHostNameFor(r.temporary, r.host)) {
       return refusal(r.host, notTheRuns);
     }
     paths.push_back(r.temporary);
