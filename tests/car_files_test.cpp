@@ -79,7 +79,7 @@ TEST(CarFiles, PrepareWritesOnlyTheSetupValues) {
   }
   auto tree = dir.snapshot();
 
-  prepareCarFiles(t.host, state, FreshListings());
+  prepareCarFiles(t.host, state, FreshListings(), {});
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -122,7 +122,7 @@ TEST(CarFiles, NoCarsOpensNoCarFile) {
     state.header.carCount = carCount;
     state.foundCars[0].carFileName = "car0.car";
     state.racedCars[0].setupValues = mandatedFor(0);
-    prepareCarFiles(t.host, state, FreshListings());
+    prepareCarFiles(t.host, state, FreshListings(), {});
     EXPECT_EQ(old, fs::last_write_time(dir.path() + "/CARS/car0.car")) << carCount;
     EXPECT_EQ(GameDir::sampleCarFile(0), dir.read("CARS/car0.car"));
   }

@@ -46,6 +46,22 @@ void fieldWithTwoNamesOfOneFile(GameDir& g, bool hardLink) {
   }
 }
 
+// car2.car another name of an earlier results file or package that holds a car file's bytes.
+void carThatIsAResultsFile(GameDir& g, const std::string& name, bool hardLink) {
+  g.dir.write(name, GameDir::sampleCarFile(9));
+  ::unlink((g.dir.path() + "/CARS/car2.car").c_str());
+  if (hardLink) {
+    ASSERT_EQ(0, ::link((g.dir.path() + "/" + name).c_str(), (g.dir.path() + "/CARS/car2.car").c_str()));
+  } else {
+    link(g.dir, "../" + name, "CARS/car2.car");
+  }
+}
+
+std::string carIsAResultsFile(const std::string& file) {
+  return "\nThe field list 'CARS\\GN.LST' cannot be used: the car file 'car2.car' is " + file +
+         ".\nNo car file was touched.\n";
+}
+
 struct Hostile {
   const char* what;
   std::function<void(GameDir&, const TempDir& outside)> change;
@@ -80,6 +96,17 @@ TEST(HostileCases, NoneLosesAFileWritesOutsideTheGameDirectoryOrHangs) {
          link(g.dir, "../race.cfg", "CARS/car1.car");
        },
        typeNewDriver, 1, "the car file 'car1.car' is a file the event replaces"},
+      // A car file that is the package or the results file of this session (a link to an
+      // earlier one's name) would get its own values written into the results after the game.
+      {"a car file that is a link to the package's name",
+       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "abcr07g5.res", false); }, typeNewDriver, 1,
+       carIsAResultsFile("the results package 'abcr07g5.res'")},
+      {"a car file that is a hard link to the package",
+       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "abcr07g5.res", true); }, typeNewDriver, 1,
+       carIsAResultsFile("the results package 'abcr07g5.res'")},
+      {"a car file that is a link to the results file in capitals",
+       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "ABCR07G5.STN", false); }, typeNewDriver, 1,
+       carIsAResultsFile("the results file 'abcr07g5.stn'")},
       {"a read-only package of an earlier run",
        [](GameDir& g, const TempDir&) {
          g.dir.write("abcr07g5.res", std::string("an earlier package"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "driver/session_driver.h"
 #include "testing/game_dir.h"
@@ -268,6 +269,38 @@ TEST(ReplacedFiles, APackageIsNeverWrittenThroughALink) {
     EXPECT_EQ(7, package[0]);  // the race number: the head of this run's package
     EXPECT_NE(std::string::npos, t.console.transcript().find(closing));
   }
+}
+
+// A car file that the game turns into another name of the package (a link to the package's
+// name, made before the package is): the restore never writes the car's own values into the
+// package the driver sends. The car is named as not put back, and no journal keeps it, since
+// a later run could only write into the package again.
+TEST(ReplacedFiles, TheCarRestoreNeverWritesIntoThePackage) {
+  // The package of a run whose car2.car the game deleted is the one to expect: the car check
+  // finds car2.car missing in both (the link leads to no file until the package has its name).
+  auto play = [](bool linkToThePackage) {
+    GameDir g;
+    g.write();
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+      g.dir.write("ABCR07G5.STN", std::string("results table"));
+      fs::remove(g.dir.path() + "/CARS/car2.car");
+      if (linkToThePackage) link(g, "../abcr07g5.res", "CARS/car2.car");
+    });
+    const int status = runSessionToEnd(t);
+    return std::tuple{status, t.console.transcript(), g.dir.read("abcr07g5.res"), g.dir.exists("gridlog.jnl")};
+  };
+  const auto [deletedStatus, deletedScreen, expectedPackage, deletedJournal] = play(false);
+  ASSERT_EQ(1, deletedStatus) << deletedScreen;
+  const auto [status, screen, package, journal] = play(true);
+  EXPECT_EQ(1, status);
+  EXPECT_EQ(expectedPackage, package) << "the car's own values written into the package";
+  EXPECT_NE(std::string::npos, screen.find(closing)) << screen;
+  EXPECT_NE(std::string::npos, screen.find(notPutBack("CARS\\car2.car", "it is now the results package this run made")))
+      << screen;
+  EXPECT_EQ(std::string::npos, screen.find("GRIDLOG tries again")) << screen;
+  EXPECT_FALSE(journal);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ SessionState preparedRun(TestHost& t) {
   readRaceSettings(t.host, state);
   patchRaceCfg(t.host, state, FreshListings());
   for (std::size_t i = 0; i < 3; ++i) state.foundCars[i].carFileName = "car" + std::to_string(i) + ".car";
-  prepareCarFiles(t.host, state, FreshListings());
+  prepareCarFiles(t.host, state, FreshListings(), {});
   return state;
 }
 

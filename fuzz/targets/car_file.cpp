@@ -43,7 +43,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const bool holdsValues = original.size() >= game::carFileMinimumLength;
   {
     ScratchDir::Inside inside(dir);
-    prepareCarFiles(fuzzHost.host, state, testing::FreshListings());
+    prepareCarFiles(fuzzHost.host, state, testing::FreshListings(), {});
   }
   std::vector<std::uint8_t> prepared = readCar(dir);
   if (prepared.size() != original.size()) brokenPromise("the preparation changed the file's length", size);

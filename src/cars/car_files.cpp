@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cars/field_list.h"
@@ -22,10 +23,12 @@ struct OpenCar {
 // mandated values read as the second's own and written back by the restore: the driver's
 // setup lost for good. A car file that is the race CFG file or the track text (a CARS directory
 // that is the game's own directory, a link) would have its setup values written back into the
-// restored original. Files are compared as the host knows them (device and inode), not by
-// name: the open's own check gives each car's identity. Nothing is written yet, so the refusal
-// touches no car file.
-void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListings& kept, std::vector<OpenCar>& cars) {
+// restored original. A car file that is the results file or the package of this session (a
+// link to an earlier one's name) would have its own values written back into the results after
+// they were saved, into the package the driver sends. Files are compared as the host knows them (device and inode), not
+// by name: the open's own check gives each car's identity. Nothing is written yet, so the refusal touches no car file.
+void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListings& kept, std::vector<OpenCar>& cars,
+                              const std::vector<ResultsFileName>& resultsFiles) {
   std::vector<files::FileIdentity> replaced;
   for (const auto& entry : state.changes.entries()) {
     const auto* file = std::get_if<ReplacedFile>(&entry);
@@ -34,6 +37,10 @@ void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListin
       if (auto id = files::identityOf(*name)) replaced.push_back(*id);
     }
   }
+  std::vector<std::pair<files::FileIdentity, const ResultsFileName*>> results;
+  for (const auto& file : resultsFiles) {
+    if (auto id = files::identityOf(files::resolveDosPath(file.dosName, kept))) results.emplace_back(*id, &file);
+  }
   std::string fault;
   for (std::size_t k = 0; k < cars.size() && fault.empty(); ++k) {
     auto id = cars[k].file.id();
@@ -41,6 +48,11 @@ void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListin
     const std::string name = state.foundCars[cars[k].car].carFileName.str();
     if (std::find(replaced.begin(), replaced.end(), *id) != replaced.end()) {
       fault = formatText("the car file '%s' is a file the event replaces", name.c_str());
+    }
+    for (const auto& [resultsId, file] : results) {
+      if (fault.empty() && resultsId == *id) {
+        fault = formatText("the car file '%s' is %s '%s'", name.c_str(), file->what, file->dosName.c_str());
+      }
     }
     for (std::size_t earlier = 0; earlier < k && fault.empty(); ++earlier) {
       if (cars[earlier].file.id() == id) {
@@ -62,7 +74,8 @@ bool writeSetupValues(files::File& file, const SetupValues& values) {
   return file.write(setupValuesBytes(values));
 }
 
-void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept) {
+void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
+                     const std::vector<ResultsFileName>& resultsFiles) {
   // Every car of the field is read first and written after: the ledger then holds all of the
   // field's own values before the first car receives the mandated ones, and a file named twice
   // in the field (by a link) still gives its own values twice.
@@ -93,7 +106,7 @@ void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept)
     cars.push_back({car, std::move(*file)});
   }
   if (!first) return;
-  refuseCarsThatAreOneFile(host, state, kept, cars);
+  refuseCarsThatAreOneFile(host, state, kept, cars, resultsFiles);
 
   const std::size_t count = cars.size();
   state.changes.aboutToChange(*first, count);

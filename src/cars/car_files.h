@@ -7,6 +7,9 @@
 // it, and the restore never writes values into it that were never read from it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "format/car_file.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -17,6 +20,16 @@ namespace gridlog {
 // Writes the eight values at offset 31 in one write, value 0 first.
 bool writeSetupValues(files::File& file, const SetupValues& values);
 
-void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept);
+// A file of this session that is written with its results: the results file the game saves
+// and the package made of it, by the DOS names the run gives them.
+struct ResultsFileName {
+  std::string dosName;
+  const char* what;  // "the results file", "the results package"
+};
+
+// A car that is one of `resultsFiles` (where it exists already), the track text, the race CFG
+// file, or another car of the field refuses the field list before any car file is touched.
+void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
+                     const std::vector<ResultsFileName>& resultsFiles);
 
 }  // namespace gridlog

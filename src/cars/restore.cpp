@@ -1,5 +1,9 @@
 #include "cars/restore.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "cars/car_files.h"
 #include "format/game.h"
 #include "platform/files.h"
@@ -19,8 +23,12 @@ constexpr const char* packageNotDeleted =
 // Undoes one entry; false when its file could not be put back (named on the screen).
 class Undo {
  public:
-  Undo(Host& host, files::KeptListings& kept, bool journalKeepsFailures)
-      : host_(host), kept_(kept), journalKeepsFailures_(journalKeepsFailures) {}
+  Undo(Host& host, files::KeptListings& kept, bool journalKeepsFailures, std::vector<files::FileIdentity> runMade)
+      : host_(host), kept_(kept), journalKeepsFailures_(journalKeepsFailures), runMade_(std::move(runMade)) {}
+
+  // The entry just undone failed for good: trying it again at the next start could do no
+  // better, so the journal does not keep it.
+  bool takeFailedForGood() { return std::exchange(failedForGood_, false); }
 
   bool operator()(const CreatedPackage& package) {
     if (package.complete || !package.temporaryCreated || removed(package.temporaryHostName)) return true;
@@ -63,6 +71,14 @@ class Undo {
       if (length && *length < game::carFileMinimumLength) {
         return reported(car.dosName, "the game left it too short to hold its setup values");
       }
+      // A car file that is now the package this run made (the game put a link in its place, say):
+      // its own values would be written into the package the driver sends.
+      auto id = file ? file->id() : std::nullopt;
+      if (id && std::find(runMade_.begin(), runMade_.end(), *id) != runMade_.end()) {
+        failedForGood_ = true;
+        host_.console.write(formatText(notPutBack, car.dosName.c_str(), "it is now the results package this run made"));
+        return false;
+      }
       bool written = length && writeSetupValues(*file, own);
       if (file && file->close() && written) return true;
     }
@@ -104,7 +120,20 @@ class Undo {
   Host& host_;
   files::KeptListings& kept_;
   bool journalKeepsFailures_;
+  std::vector<files::FileIdentity> runMade_;  // the packages this run made, whole
+  bool failedForGood_ = false;
 };
+
+// The files the run made that stay after it: the packages given their names.
+std::vector<files::FileIdentity> filesTheRunMade(const ChangeLedger& ledger) {
+  std::vector<files::FileIdentity> made;
+  for (const auto& entry : ledger.entries()) {
+    const auto* package = std::get_if<CreatedPackage>(&entry);
+    if (package == nullptr || !package->complete) continue;
+    if (auto id = files::identityOf(package->hostName)) made.push_back(*id);
+  }
+  return made;
+}
 
 }  // namespace
 
@@ -114,11 +143,11 @@ int undoLedger(Host& host, ChangeLedger& ledger) {
 }
 
 int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures) {
-  Undo undo(host, kept, journalKeepsFailures);
+  Undo undo(host, kept, journalKeepsFailures, filesTheRunMade(ledger));
   int failures = 0;
   auto undoEntry = [&](const LedgerEntry& entry) {
     if (std::visit(undo, entry)) return;
-    ledger.keepNotPutBack(entry);
+    if (!undo.takeFailedForGood()) ledger.keepNotPutBack(entry);
     ++failures;
   };
   // A package that the driver is told to send must be complete: an unfinished one goes first.

@@ -69,8 +69,8 @@ void prepareEvent(Host& host, SessionState& state) {
   checkEventIntake(host, state, kept);
   refuseUnreplaceablePackage(host, state, kept);
   // From the first change on, each is written down before it begins.
-  state.journal.prepare(host.console,
-                        {state.parameters.tracksDir.str(), state.parameters.carsDir.str(), state.parameters.cfgName.str()});
+  state.journal.prepare(
+      host.console, {state.parameters.tracksDir.str(), state.parameters.carsDir.str(), state.parameters.cfgName.str()});
   state.journal.chain(state.changes.watcher());
   state.changes.setWatcher(&state.journal);
   openEventConfig(host, state, kept);
@@ -80,7 +80,9 @@ void prepareEvent(Host& host, SessionState& state) {
   patchRaceCfg(host, state, kept);
 
   readFieldList(host, state, kept);
-  prepareCarFiles(host, state, kept);
+  const std::string resultsFile = resultsFileNameFor(state);
+  prepareCarFiles(host, state, kept,
+                  {{resultsFile, "the results file"}, {packageNameFor(resultsFile), "the results package"}});
 }
 
 int runSession(Host& host, SessionState& state) {
