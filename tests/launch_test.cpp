@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -257,6 +258,49 @@ TEST(PosixLauncher, TheGameStartsWithEverySignalAtItsDefault) {
   EXPECT_EQ(0u, hexMask(report.fields["SigBlk"])) << report.fields["SigBlk"];
   EXPECT_EQ("default", report.fields["SIGINT"]);
   EXPECT_EQ("default", report.fields["SIGQUIT"]);
+}
+
+// A signal ignored when the tool starts (SIGHUP under nohup; SIGINT and SIGQUIT for a
+// background job of a shell without job control) stays ignored, for the tool and for the game,
+// as it does for every POSIX tool; the others are the tool's to handle and the game's default.
+// The tool here is a real child process started with those signals ignored.
+TEST(PosixLauncher, ASignalIgnoredAtTheStartStaysIgnoredForTheToolAndTheGame) {
+  TempDir dir;
+  installProbe(dir, "game.exe");
+  pid_t tool = ::fork();
+  ASSERT_NE(-1, tool);
+  if (tool == 0) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction dfl = ignore;
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT}) ::sigaction(sig, &ignore, nullptr);
+    for (int sig : {SIGTERM, SIGUSR1}) ::sigaction(sig, &dfl, nullptr);
+    signals::install();
+    int faults = 0;
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT}) {
+      struct sigaction now {};
+      ::sigaction(sig, nullptr, &now);
+      if (now.sa_handler != SIG_IGN) faults |= 1;
+      ::raise(sig);
+    }
+    if (signals::pending() != 0) faults |= 2;  // an ignored signal was taken as one that ends the run
+    struct sigaction term {};
+    ::sigaction(SIGTERM, nullptr, &term);
+    if (term.sa_handler == SIG_IGN || term.sa_handler == SIG_DFL) faults |= 4;
+    PosixLauncher launcher;
+    launcher.run("game.exe", {});
+    ::_exit(faults);
+  }
+  int status = 0;
+  ASSERT_EQ(tool, ::waitpid(tool, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: a disposition changed, 2: recorded, 4: SIGTERM not handled";
+  ProbeReport report = readProbeReport(dir);
+  ASSERT_TRUE(report.ran);
+  std::uint64_t ignored = hexMask(report.fields["SigIgn"]) & ~libcReservedSignals();
+  EXPECT_EQ(bitOf(SIGHUP) | bitOf(SIGINT) | bitOf(SIGQUIT), ignored) << report.fields["SigIgn"];
 }
 
 void recordNothing(int) {}

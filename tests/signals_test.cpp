@@ -54,8 +54,17 @@ TEST(Signals, EverySignalThatWouldEndTheToolIsRecordedAndTheFaultsKeepTheirDefau
 
 TEST(Signals, TheScreenNamesTheSignal) {
   const std::pair<const char*, int> cases[] = {
-      {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGUSR1", SIGUSR1},         {"SIGXFSZ", SIGXFSZ},
-      {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN+0", SIGRTMIN}, {"SIGRTMIN+3", SIGRTMIN + 3},
+      {"SIGINT", SIGINT},
+      {"SIGQUIT", SIGQUIT},
+      {"SIGUSR1", SIGUSR1},
+      {"SIGXFSZ", SIGXFSZ},
+      {"SIGSTKFLT", SIGSTKFLT},
+      {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMIN+3", SIGRTMIN + 3},
+      {"SIGRTMAX", SIGRTMAX},
+      {"SIGRTMAX-1", SIGRTMAX - 1},
+      // The halves meet as `kill -l` has them: SIGRTMIN+15 and SIGRTMAX-14 on Linux.
+      {(SIGRTMAX - SIGRTMIN) % 2 == 0 ? "SIGRTMIN+15" : "SIGRTMIN+14", SIGRTMIN + (SIGRTMAX - SIGRTMIN) / 2},
   };
   for (const auto& [expected, sig] : cases) EXPECT_EQ(expected, signals::name(sig));
 }

@@ -95,7 +95,12 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
   sigdelset(&defaults, SIGSTOP);
   sigset_t noMask;
   sigemptyset(&noMask);
-  // An ignored signal stays ignored across exec: the game starts with every default.
+  // An ignored signal stays ignored across exec: the game starts with every default, but for
+  // a signal that was ignored when the tool started (SIGHUP under nohup), which stays ignored
+  // for the game as it does for the tool.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (signals::ignoredAtStart(sig)) sigdelset(&defaults, sig);
+  }
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setsigmask(&attributes, &noMask);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

@@ -13,7 +13,8 @@
 
 namespace gridlog::signals {
 
-// Installs the handlers (no SA_RESTART). Called once by `main`.
+// Installs the handlers (no SA_RESTART), but for a signal that was ignored when the tool
+// started, which stays ignored. Called once by `main`.
 void install();
 // The first signal recorded and not yet acted on, or 0.
 int pending();
@@ -21,7 +22,8 @@ int pending();
 void unwindIfPending();
 // The read end of the self-pipe: readable once a signal was recorded. -1 before install().
 int wakeFd();
-// The signal's name as the driver's screen shows it ("SIGQUIT", "SIGRTMIN+2").
+// The signal's name as the driver's screen shows it, as `kill -l` gives it ("SIGQUIT",
+// "SIGRTMIN", "SIGRTMIN+2", "SIGRTMAX-3", "SIGRTMAX").
 std::string name(int sig);
 // Ends the process by the given signal with its default action (without a core file).
 [[noreturn]] void reraise(int sig);

@@ -59,6 +59,13 @@ std::vector<int> handledSignals() {
   return all;
 }
 
+sigset_t ignoredAtStartSet;
+
+bool wasIgnored(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 // The signals whose default action also writes a core file, which must not land in the
 // driver's game directory.
 bool dumpsCore(int sig) { return sig == SIGQUIT || sig == SIGXCPU || sig == SIGXFSZ; }
@@ -66,6 +73,7 @@ bool dumpsCore(int sig) { return sig == SIGQUIT || sig == SIGXCPU || sig == SIGX
 }  // namespace
 
 void install() {
+  sigemptyset(&ignoredAtStartSet);
   if (pipeRead < 0) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -77,7 +85,16 @@ void install() {
   action.sa_handler = recordSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must return
-  for (int sig : handledSignals()) ::sigaction(sig, &action, nullptr);
+  for (int sig : handledSignals()) {
+    // A signal ignored when the tool started stays ignored, as with every POSIX tool: SIGHUP
+    // under nohup, SIGINT and SIGQUIT for a background job of a shell without job control.
+    if (wasIgnored(sig)) {
+      sigaddset(&ignoredAtStartSet, sig);
+      continue;
+    }
+    ::sigaction(sig, &action, nullptr);
+  }
+  if (wasIgnored(SIGPIPE)) sigaddset(&ignoredAtStartSet, SIGPIPE);
   // A screen that went away (gridlog | tee, with tee ended first) must not end the run with the
   // game files changed: a write to it fails instead, and the run goes on to put them back. The
   // game starts with every default again.
@@ -88,6 +105,8 @@ void install() {
 }
 
 int pending() { return firstSignal; }
+
+bool ignoredAtStart(int sig) { return sigismember(&ignoredAtStartSet, sig) == 1; }
 
 void unwindIfPending() {
   if (firstSignal != 0) throw RunEnd::interruptedBy(firstSignal);
@@ -104,7 +123,13 @@ std::string name(int sig) {
   for (const auto& s : endingSignals) {
     if (s.number == sig) return s.name;
   }
-  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+  // As the shell's `kill -l` names them: the lower half from SIGRTMIN up, the upper half from
+  // SIGRTMAX down.
+  if (sig == SIGRTMIN) return "SIGRTMIN";
+  if (sig == SIGRTMAX) return "SIGRTMAX";
+  if (sig > SIGRTMIN && sig - SIGRTMIN <= (SIGRTMAX - SIGRTMIN) / 2)
+    return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+  if (sig > SIGRTMIN && sig < SIGRTMAX) return "SIGRTMAX-" + std::to_string(SIGRTMAX - sig);
   return "signal " + std::to_string(sig);
 }
 

@@ -13,6 +13,9 @@ bool passedOnToGame(int sig);
 // Empties the self-pipe (the record itself stays), so that a wait that must go on after a
 // signal, as the wait for the game does, does not wake at once again.
 void drainWake();
+// Whether the signal was ignored when install() ran (the tool's parent ignored it): it stays
+// ignored for the tool and for the game, as a shell keeps it for its commands.
+bool ignoredAtStart(int sig);
 // Forgets every recorded signal (in-process tests only).
 void resetForTests();
 
