@@ -10,7 +10,8 @@ set -euo pipefail
 
 demo_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 all_packages=("${demo_packages[@]}" libgtest-dev libgmock-dev python3-pexpect python3-pyte
-              scdoc man-db clang libclang-rt-14-dev libbenchmark-dev chromium strace dosbox)
+              scdoc man-db clang clang-format clang-tidy libclang-rt-14-dev libbenchmark-dev chromium
+              strace dosbox)
 # Where the archive lacks it, a test that needs it reports itself skipped.
 optional_packages=(dosbox)
 

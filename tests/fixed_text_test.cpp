@@ -44,15 +44,6 @@ TEST(FixedText, FitsTellsWhetherAssignmentWouldCut) {
   EXPECT_FALSE(FixedText<1>::fits("x"));
 }
 
-TEST(FixedText, AppendKeepsWhatStillFits) {
-  FixedText<13> name("01pocono");
-  name.append(".dat");
-  EXPECT_EQ("01pocono.dat", name.view());
-  name.append(".dat");
-  EXPECT_EQ("01pocono.dat", name.view());
-  EXPECT_EQ('\0', name.raw()[12]);
-}
-
 TEST(FixedText, CaseChangesAreAsciiAndInPlace) {
   FixedText<20> text("Zephatr\\Oval-1 \xC3\xA9");
   text.upperInPlace();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/session_driver.h"
+#include "driver/wait_second.h"
 #include "platform/signals.h"
 #include "platform/terminal_posix.h"
 #include "util/run_end.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   int signal = 0;
   {
     gridlog::TerminalConsole console;
-    gridlog::RealSleeper sleeper;
+    gridlog::RealSleeper sleeper(gridlog::waitSecond_ms);
     gridlog::PosixHostQuery hostQuery;
     gridlog::PosixLauncher launcher;
     gridlog::Host host{console, sleeper, hostQuery, launcher};

@@ -23,7 +23,7 @@ void RealSleeper::sleep(int pause_s) {
   if (waitsEndAtOnce) return;
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
-  const long long total_ms = static_cast<long long>(pause_s) * 1000;
+  const long long total_ms = static_cast<long long>(pause_s) * second_ms_;
   for (;;) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);

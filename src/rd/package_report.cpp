@@ -23,8 +23,6 @@ std::string hexByte(std::uint8_t b) {
   return text.data();
 }
 
-std::string printable(std::string_view bytes) { return printableBytes(bytes); }
-
 std::string initialsOf(const pkg::Head& head) {
   std::string out;
   for (auto b : head.initials) {
@@ -156,7 +154,7 @@ std::string carCheckText(std::uint8_t flag) {
 }
 
 void writeDetail(std::ostream& out, const PackageReport& r) {
-  out << printable(r.file) << ": " << outcomeText(r.outcome);
+  out << printableBytes(r.file) << ": " << outcomeText(r.outcome);
   if (!r.problem.empty()) out << ": " << r.problem;
   out << "\n";
   auto row = [&](const char* label, const std::string& value) {
@@ -167,11 +165,11 @@ void writeDetail(std::ostream& out, const PackageReport& r) {
   if (r.opening) {
     const auto& h = r.opening->head;
     row("race", std::to_string(h.raceNumber));
-    row("division", printable(std::string(1, static_cast<char>(h.divisionKey))));
+    row("division", printableBytes(std::string(1, static_cast<char>(h.divisionKey))));
     row("session", sessionName(h.sessionKind));
     row("car count", std::to_string(h.carCount));
-    row("initials", printable(initialsOf(h)));
-    row("track", printable(h.trackName));
+    row("initials", printableBytes(initialsOf(h)));
+    row("track", printableBytes(h.trackName));
     row("results length", std::to_string(r.opening->resultsLength) + " bytes");
   }
   if (r.package) {
@@ -180,7 +178,7 @@ void writeDetail(std::ostream& out, const PackageReport& r) {
     row("car check", carCheckText(t.verifyFlag));
     // Built in one string: g++ 12 at -O3 sees an overlap in "\"" + text that is not there.
     std::string quoted = "\"";
-    quoted += printable(textOf(t.firstText));
+    quoted += printableBytes(textOf(t.firstText));
     quoted += '"';
     row("car 0 text", quoted);
     row("car 0 byte 28", hexByte(t.byteAt28) + " (" + std::to_string(t.byteAt28) + ")");
@@ -234,17 +232,17 @@ Summary summarize(const std::vector<PackageReport>& reports) {
 void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
   // The package column takes the longest name whole: a director must see which file it is.
   std::size_t nameWidth = std::string_view("package").size();
-  for (const auto& r : reports) nameWidth = std::max(nameWidth, printable(r.file).size());
+  for (const auto& r : reports) nameWidth = std::max(nameWidth, printableBytes(r.file).size());
   out << cell("package", nameWidth)
       << " race div session     cars ini track          results   cfg flag car 0 text       b28  outcome\n";
   for (const auto& r : reports) {
-    out << cell(printable(r.file), nameWidth) << " ";
+    out << cell(printableBytes(r.file), nameWidth) << " ";
     if (r.opening) {
       const auto& h = r.opening->head;
       out << rightCell(std::to_string(h.raceNumber), 4) << " "
-          << cell(printable(std::string(1, static_cast<char>(h.divisionKey))), 3) << " "
+          << cell(printableBytes(std::string(1, static_cast<char>(h.divisionKey))), 3) << " "
           << cell(sessionName(h.sessionKind), 11) << " " << rightCell(std::to_string(h.carCount), 4) << " "
-          << cell(printable(initialsOf(h)), 3) << " " << cell(printable(h.trackName), 14) << " "
+          << cell(printableBytes(initialsOf(h)), 3) << " " << cell(printableBytes(h.trackName), 14) << " "
           << rightCell(std::to_string(r.opening->resultsLength), 7) << " ";
     } else {
       out << cell("", 4 + 1 + 3 + 1 + 11 + 1 + 4 + 1 + 3 + 1 + 14 + 1 + 7) << " ";
@@ -252,7 +250,7 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
     if (r.package) {
       const auto& t = r.package->trailer;
       out << rightCell(std::to_string(r.package->raceCfg.size()), 5) << " "
-          << rightCell(std::to_string(t.verifyFlag), 4) << " " << cell(printable(textOf(t.firstText)), 16) << " "
+          << rightCell(std::to_string(t.verifyFlag), 4) << " " << cell(printableBytes(textOf(t.firstText)), 16) << " "
           << cell(hexByte(t.byteAt28), 4) << " ";
     } else {
       out << cell("", 5 + 1 + 4 + 1 + 16 + 1 + 4) << " ";
@@ -260,7 +258,7 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
     out << outcomeName(r.outcome) << "\n";
   }
   for (const auto& r : reports) {
-    std::string name = printable(r.file);
+    std::string name = printableBytes(r.file);
     if (r.outcome == PackageOutcome::unreadable) {
       out << name << ": cannot be read: " << r.problem << "\n";
     } else if (!r.problem.empty()) {

@@ -4,12 +4,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "format/game.h"
 #include "platform/files.h"
 #include "util/byte_reader.h"
 
 namespace gridlog::standin {
 namespace {
+
+// The stand-in's own knowledge of the game's files, written down here as the game itself has
+// it: an independent stand-in must not share the tool's format code, or a fault there would be
+// played back to the tool as the game's own behaviour.
+constexpr std::size_t raceCfgMinimumLength = 56;  // the game reads the race settings from these
+constexpr const char* trackTextExtension = ".txt";
+constexpr std::size_t carSetupValuesOffset = 31;  // eight 32-bit values, offsets 31 to 62
 
 constexpr std::size_t racePercentAt = 4;
 constexpr std::size_t fieldListNameAt = 12;
@@ -29,7 +35,7 @@ std::string upperCased(std::string text) {
 
 std::optional<RaceCfgView> readRaceCfg(const std::string& cfgName) {
   auto bytes = files::readWhole(cfgName);
-  if (!bytes || bytes->size() < game::raceCfgMinimumLength) return std::nullopt;
+  if (!bytes || bytes->size() < raceCfgMinimumLength) return std::nullopt;
   const std::uint8_t* cfg = bytes->data();
   RaceCfgView view;
   auto nameBegin = bytes->begin() + fieldListNameAt;
@@ -44,7 +50,7 @@ std::optional<RaceCfgView> readRaceCfg(const std::string& cfgName) {
 
 std::optional<std::string> trackLapsLine(const std::string& trackName) {
   std::string path = files::joinDosPath(files::joinDosPath(tracksDir, trackName), trackName);
-  auto bytes = files::readWhole(path + game::trackTextExtension);
+  auto bytes = files::readWhole(path + trackTextExtension);
   if (!bytes) return std::nullopt;
   std::string text(bytes->begin(), bytes->end());
   auto at = text.find("LAPS");
@@ -82,7 +88,7 @@ std::optional<std::vector<std::string>> readField(const std::string& fieldListBa
 
 std::optional<SetupChange> bumpFirstSetupValue(const std::string& carFileName) {
   auto car = files::File::openReadWrite(files::joinDosPath(carsDir, carFileName));
-  if (!car || !car->seek(game::carSetupValuesOffset)) return std::nullopt;
+  if (!car || !car->seek(carSetupValuesOffset)) return std::nullopt;
   std::uint8_t value[4] = {};
   auto got = car->read(value);
   if (!got || *got != sizeof value) return std::nullopt;
@@ -90,7 +96,7 @@ std::optional<SetupChange> bumpFirstSetupValue(const std::string& carFileName) {
   change.before = loadLe32(value);
   change.after = change.before + 1;
   storeLe32(value, change.after);
-  if (!car->seek(game::carSetupValuesOffset) || !car->write(value)) return std::nullopt;
+  if (!car->seek(carSetupValuesOffset) || !car->write(value)) return std::nullopt;
   if (!car->close()) return std::nullopt;
   return change;
 }

@@ -52,13 +52,6 @@ class FixedText {
   }
   FixedText& operator=(std::string_view text) { return assign(text); }
 
-  // Appends what still fits.
-  FixedText& append(std::string_view text) {
-    std::string joined(view());
-    joined.append(text);
-    return assign(joined);
-  }
-
   std::string_view view() const {
     auto end = std::find(bytes_.begin(), bytes_.end() - 1, '\0');
     return {bytes_.data(), static_cast<std::size_t>(end - bytes_.begin())};
