@@ -7,6 +7,7 @@ parameters (none, then the game asks "Save results as: " on the terminal), gridl
 command-line arguments, and typed run parameters that the game obeys.
 """
 
+import os
 import sys
 import time
 
@@ -15,8 +16,10 @@ sys.dont_write_bytecode = True
 from harness import (TITLE_LINE, car_file, check, check_bytes, check_equal, check_tree_back,  # noqa: E402
                      package_bytes, patched_race_cfg, run_cases, type_new_driver)
 
-BRIEFING_PAUSE_S = 5
-ANNOUNCEMENT_PAUSE_S = 3
+# The tool under test may be gridlog-shortwaits, whose seconds are shorter (the sanitizer pass).
+SECOND_S = int(os.environ.get("GRIDLOG_E2E_SECOND_MS", "1000")) / 1000
+BRIEFING_PAUSE_S = 5 * SECOND_S
+ANNOUNCEMENT_PAUSE_S = 3 * SECOND_S
 
 
 def announcement(results_name):
@@ -83,7 +86,7 @@ def complete_run(ctx):
     type_new_driver(s, ("game.exe", ""), division_and_session="Gr")
     briefing_at = check_briefing(s, "abcr07g5.stn")
     check_game_saw_the_event(s)
-    check(time.monotonic() - briefing_at >= BRIEFING_PAUSE_S + ANNOUNCEMENT_PAUSE_S - 1,
+    check(time.monotonic() - briefing_at >= BRIEFING_PAUSE_S + ANNOUNCEMENT_PAUSE_S - SECOND_S,
           "the briefing and the announcement waited their 8 seconds")
     s.expect("Save results as: ")
     s.type_line("abcr07g5.stn")
