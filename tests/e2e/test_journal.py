@@ -19,6 +19,9 @@ sys.dont_write_bytecode = True
 from harness import (TITLE_LINE, car_file, check, check_bytes, check_equal, check_tree_back,  # noqa: E402
                      package_bytes, patched_race_cfg, run_cases, type_new_driver)
 
+# The tool under test may be gridlog-shortwaits, whose seconds are shorter (the sanitizer pass).
+SECOND_S = int(os.environ.get("GRIDLOG_E2E_SECOND_MS", "1000")) / 1000
+
 EARLIER_RUN = "\nAn earlier run of GRIDLOG did not finish.\nThe game files it changed are put back.\n"
 ALL_BACK = "Every game file is back as it was.\n"
 ANOTHER_RUN = "\nAnother run of GRIDLOG is working in this directory.\nGRIDLOG stops here; nothing was changed.\n"
@@ -82,7 +85,7 @@ def kill9_during_game(ctx):
     # The message stands three seconds, then the banner and the first question as ever.
     shown_at = time.monotonic()
     second.expect("Please input your initials: ")
-    check(time.monotonic() - shown_at >= 2.5, "the message stood its three seconds")
+    check(time.monotonic() - shown_at >= 2.5 * SECOND_S, "the message stood its three seconds")
     check_equal(TITLE_LINE, second.row(1), "row 1 after the undo")
     # At the first question every game file is as before the first run, and no journal is left.
     check_tree_back(g, before)
