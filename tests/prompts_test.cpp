@@ -282,17 +282,23 @@ TEST(EnterParameters, InitialsThatCannotStandInAFileNameAreAskedAgainWithARowEig
     std::string shownAs;
   };
   const Case cases[] = {
-      {true, std::string("a\0c", 3), "a?c"},
+      // A control character is shown as "\x" and two hex digits: "?" is a character that
+      // initials may hold, a backslash is not.
+      {true, std::string("a\0c", 3), "a\\x00c"},
+      {true,
+       "a\x1b"
+       "b",
+       "a\\x1bb"},
       {true, "a/b", "a/b"},
       {true, "a\\b", "a\\b"},
       {true, "a:b", "a:b"},
       {true, "a b", "a b"},
       {true, " ab", " ab"},
-      {true, "a\tb", "a?b"},
+      {true, "a\tb", "a\\x09b"},
       {true,
        "a\x7f"
        "b",
-       "a?b"},
+       "a\\x7fb"},
       {true,
        "\xe9"
        "ab",
@@ -300,6 +306,7 @@ TEST(EnterParameters, InitialsThatCannotStandInAFileNameAreAskedAgainWithARowEig
        "ab"},
       {false, "a.c", ""},
       {false, "~!*", ""},
+      {false, "a?c", ""},
       {false, "X-1", ""},
   };
   for (const auto& c : cases) {

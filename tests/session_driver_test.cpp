@@ -429,8 +429,8 @@ TEST(SessionDriver, InitialsThatCannotStandInTheResultsNameAreTypedAgain) {
     std::string typed;  // empty: from lapbook.ini
     std::string fromFile;
   };
-  const Case cases[] = {{"a/b", ""}, {"a\\b", ""},  {std::string("a\0c", 3), ""},
-                        {"", "../"}, {"", "..\\x"}, {"", "a b"}};
+  const Case cases[] = {{"a/b", ""}, {"a\\b", ""},  {std::string("a\0c", 3), ""}, {"", "../"}, {"", "..\\x"},
+                        {"", "a b"}, {"", "a\001b"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(printableName(c.typed + c.fromFile));
     GameDir g;
@@ -452,6 +452,9 @@ TEST(SessionDriver, InitialsThatCannotStandInTheResultsNameAreTypedAgain) {
     EXPECT_EQ(before, after);
     EXPECT_NE(std::string::npos, t.console.transcript().find("cannot stand in a file name: please type three other "
                                                              "characters"));
+    if (c.fromFile == "a\001b") {
+      EXPECT_NE(std::string::npos, t.console.transcript().find("'a\\x01b' cannot stand")) << t.console.transcript();
+    }
     if (c.typed.empty()) {
       EXPECT_EQ(std::vector<int>({3, 5, 3}), t.sleeper.pauses_s) << "the refusal stands 3 s";
     }

@@ -1,6 +1,5 @@
 #include "driver/prompts.h"
 
-#include "format/plain_name.h"
 #include "platform/files.h"
 #include "util/format_text.h"
 #include "util/number_text.h"
@@ -41,6 +40,25 @@ constexpr int divisionRow = 12;
 constexpr int sessionRow = 16;
 constexpr std::size_t initialsLength = 3;
 constexpr int refusedInitialsPause_s = 3;
+
+// Initials that cannot stand in a file name, as the refusal shows them: a control character as
+// "\x" and two hex digits. "?" would look like a character the initials may hold; a backslash
+// may not, so what is shown so can never be taken for three accepted characters.
+std::string shownInitials(std::string_view initials) {
+  constexpr const char* hexDigits = "0123456789abcdef";
+  std::string shown;
+  for (char c : initials) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      shown += "\\x";
+      shown += hexDigits[u >> 4];
+      shown += hexDigits[u & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 // Asks on `row` until the typed line fits `field`; a longer line is never cut into a
 // different value.
@@ -136,7 +154,7 @@ void enterParameters(Host& host, SessionState& state) {
       break;
     }
     console.clearRow(initialsRefusalRow);
-    console.write(formatText(initialsRefusal, printableName(line).c_str()));
+    console.write(formatText(initialsRefusal, shownInitials(line).c_str()));
     refusalShown = true;
   }
   askFittingLine(console, tracksRow, tracksPrompt, p.tracksDir);
@@ -157,7 +175,7 @@ bool initialsCanStandInName(std::string_view initials) {
 bool refuseInitialsFromFile(Host& host, SessionState& state) {
   if (initialsCanStandInName(state.parameters.initials.view())) return false;
   host.console.write("\n");
-  host.console.write(formatText(initialsRefusal, printableName(state.parameters.initials.view()).c_str()));
+  host.console.write(formatText(initialsRefusal, shownInitials(state.parameters.initials.view()).c_str()));
   host.console.write("\n");
   // The manual entry clears the screen next: give the driver the time to read why.
   host.sleeper.sleep(refusedInitialsPause_s);
