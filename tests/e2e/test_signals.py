@@ -14,7 +14,8 @@ gridlog, which goes on as after system() and ends with the missing-results messa
 Ctrl-\ (SIGQUIT) and the other signals that would end the tool (a user signal here) end the run
 the same way, and no core file lands in the game directory even where the driver's shell allows
 one. Ctrl-Z at a key prompt stops gridlog with the terminal in its own mode; `fg` (SIGCONT)
-brings the single-key mode back, so the next key still answers at once.
+brings the single-key mode back, so the next key still answers at once. A signal ignored when
+gridlog starts (SIGHUP under nohup) stays ignored, for the game too.
 """
 
 import os
@@ -98,6 +99,9 @@ class Run:
     def to_game(self):
         """Up to the game's question; returns the game's process id."""
         self.to_announcement()
+        return self.to_game_after_announcement()
+
+    def to_game_after_announcement(self):
         self.session.expect(SAVE_PROMPT)
         games = children_of(self.session.child.pid)
         check_equal(1, len(games), "the game runs as gridlog's one child")
@@ -277,6 +281,29 @@ def ctrl_c_during_game(ctx):
     r.check_left_as_found()
 
 
+def hangup_ignored_as_under_nohup(ctx):
+    """gridlog started with SIGHUP ignored, as under nohup: a hang-up in the briefing's wait and
+    while the game runs changes nothing, for gridlog nor for the game, which starts with it
+    ignored too; the session completes."""
+    ignored = signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    try:
+        r = Run(ctx)
+    finally:
+        signal.signal(signal.SIGHUP, ignored)
+    s = r.session
+    r.to_briefing()
+    s.send_signal(signal.SIGHUP)
+    s.expect(GOOD_RACE)
+    game = r.to_game_after_announcement()
+    s.send_signal(signal.SIGHUP)
+    os.kill(game, signal.SIGHUP)
+    s.type_line("abcr07g5.stn")
+    s.expect("Results saved as ABCR07G5.STN\n")
+    check_equal((0, None), s.wait_for_end(15), "exit status and terminating signal")
+    check(b"GRIDLOG was interrupted" not in s.transcript, "gridlog itself was not interrupted")
+    r.check_left_as_found(["ABCR07G5.STN", "abcr07g5.res"])
+
+
 if __name__ == "__main__":
     run_cases({
         "signal_at_line_prompt": at_line_prompt,
@@ -290,4 +317,5 @@ if __name__ == "__main__":
         "quit_during_announcement": quit_during_announcement,
         "user_signal_during_briefing": user_signal_during_briefing,
         "stop_and_continue_at_key_prompt": stop_and_continue_at_key_prompt,
+        "hangup_ignored_as_under_nohup": hangup_ignored_as_under_nohup,
     })
