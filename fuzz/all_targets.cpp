@@ -1,6 +1,14 @@
 #include "fuzz_targets.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace gridlog::fuzz {
+
+void brokenPromise(const std::string& what, std::size_t inputSize) {
+  std::fprintf(stderr, "gridlog fuzz: %s (input of %zu bytes)\n", what.c_str(), inputSize);
+  std::abort();
+}
 
 std::span<const Target> allTargets() {
   static constexpr Target targets[] = {

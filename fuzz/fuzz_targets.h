@@ -11,8 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace gridlog::fuzz {
+
+// Writes the reason and the input's size to standard error and aborts: the fuzzer keeps the
+// input, the test suite reports the crash.
+[[noreturn]] void brokenPromise(const std::string& what, std::size_t inputSize);
 
 using EntryFunction = int (*)(const std::uint8_t* data, std::size_t size);
 

@@ -59,7 +59,7 @@ struct GameDir {
 int runSessionToEnd(TestHost& t, const std::vector<std::string>& arguments = {"gridlog"});
 int runSessionToEnd(Host& host, const std::vector<std::string>& arguments = {"gridlog"});
 
-using TreeSnapshot = std::map<std::string, std::vector<std::uint8_t>>;
+using TreeSnapshot = Tree;
 
 // One session run with one failing file operation.
 struct FaultedRun {

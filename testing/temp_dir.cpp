@@ -1,37 +1,36 @@
 #include "testing/temp_dir.h"
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace gridlog::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "gridlog-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = made;
-  previousCwd_ = fs::current_path().string();
-  fs::current_path(path_);
+TempDir::TempDir(Entry entry, KeepRule keep) : keep_(keep) {
+  const char* prefix = entry == Entry::untilItEnds ? "gridlog-test-XXXXXX" : "gridlog-fuzz-XXXXXX";
+  std::string pattern = (fs::temp_directory_path() / prefix).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  if (entry == Entry::untilItEnds) inside_.emplace(*this);
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  fs::current_path(previousCwd_, ec);
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  bool failed = info != nullptr && info->result() != nullptr && info->result()->Failed();
-  if (failed) {
+  inside_.reset();
+  if (keep_ != nullptr && keep_()) {
     std::fprintf(stderr, "kept the test directory %s\n", path_.c_str());
     return;
   }
   // Read-only files and directories must be removable.
+  std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); ++it) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
@@ -60,8 +59,8 @@ void TempDir::makeDir(const std::string& relative) const { fs::create_directorie
 
 void TempDir::makeReadOnly(const std::string& relative) const { ::chmod((fs::path(path_) / relative).c_str(), 0444); }
 
-std::map<std::string, std::vector<std::uint8_t>> TempDir::snapshot() const {
-  std::map<std::string, std::vector<std::uint8_t>> files;
+Tree TempDir::snapshot() const {
+  Tree files;
   for (const auto& entry : fs::recursive_directory_iterator(path_)) {
     std::string rel = entry.path().lexically_relative(path_).string();
     // A link or a FIFO (a hostile case) shows as what it is: a FIFO is never read, which would
@@ -79,6 +78,35 @@ std::map<std::string, std::vector<std::uint8_t>> TempDir::snapshot() const {
     }
   }
   return files;
+}
+
+TempDir::Inside::Inside(const TempDir& dir) : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (::chdir(dir.path().c_str()) != 0) {
+    if (previous_ >= 0) ::close(previous_);
+    throw std::runtime_error("cannot enter " + dir.path());
+  }
+}
+
+TempDir::Inside::~Inside() {
+  if (previous_ < 0) return;
+  [[maybe_unused]] int rc = ::fchdir(previous_);
+  ::close(previous_);
+}
+
+std::string treeDifference(const Tree& before, const Tree& after) {
+  std::string out;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) {
+      out += "missing: " + name + "\n";
+    } else if (it->second != bytes) {
+      out += "changed: " + name + "\n";
+    }
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) out += "created: " + name + "\n";
+  }
+  return out;
 }
 
 }  // namespace gridlog::testing

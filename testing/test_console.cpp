@@ -1,7 +1,5 @@
 #include "testing/test_console.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -29,8 +27,8 @@ TestConsole& TestConsole::then(std::function<void()> action) {
   return *this;
 }
 
-TestConsole& TestConsole::strictScript() {
-  strict_ = true;
+TestConsole& TestConsole::strictScript(ScriptReport report) {
+  strict_ = report;
   return *this;
 }
 
@@ -109,7 +107,9 @@ std::optional<std::string> TestConsole::readLine() {
   if (auto* s = std::get_if<std::string>(&entry)) {
     text = *s;
   } else {
-    if (strict_) ADD_FAILURE() << "the tool reads a line where the script has the key " << std::get<int>(entry);
+    if (strict_ != nullptr) {
+      strict_("the tool reads a line where the script has the key " + std::to_string(std::get<int>(entry)));
+    }
     text = std::string(1, static_cast<char>(std::get<int>(entry)));
   }
   write(text);
@@ -124,7 +124,7 @@ std::optional<int> TestConsole::readKey() {
   script_.pop_front();
   if (auto* k = std::get_if<int>(&entry)) return *k;
   const auto& s = std::get<std::string>(entry);
-  if (strict_) ADD_FAILURE() << "the tool reads a key where the script has the line \"" << s << '"';
+  if (strict_ != nullptr) strict_("the tool reads a key where the script has the line \"" + s + "\"");
   return s.empty() ? '\r' : static_cast<unsigned char>(s[0]);
 }
 

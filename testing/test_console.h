@@ -4,6 +4,9 @@
 // Output is drawn as a VT100 would: "\n" goes to column 1 of the next row, the cursor wraps
 // at column 80 only when the next character comes, the screen scrolls at the bottom. Typed
 // lines are echoed with their Enter, as the terminal's echo would; keys are not echoed.
+//
+// It is the console of the fuzz targets too: a script of the one answer a target gives, and the
+// transcript of what the step wrote.
 #pragma once
 
 #include <array>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "testing/test_outcome.h"
 
 namespace gridlog::testing {
 
@@ -32,8 +36,10 @@ class TestConsole final : public Console {
   // Runs an action (for example, raising a signal) when the script reaches this point.
   TestConsole& then(std::function<void()> action);
   // From now on a typed line where the tool reads a key (or a key where it reads a line) is a
-  // test failure, instead of being taken as the line's first character or a one-key line.
-  TestConsole& strictScript();
+  // test failure (reported through `report`), instead of being taken as the line's first
+  // character or a one-key line.
+  using ScriptReport = void (*)(const std::string& what);
+  TestConsole& strictScript(ScriptReport report = failCurrentTest);
 
   void clearScreen() override;
   void moveTo(int row, int column) override;
@@ -71,7 +77,7 @@ class TestConsole final : public Console {
   std::string transcript_;
   int clears_ = 0;
   int endOfInputReads_ = 0;
-  bool strict_ = false;
+  ScriptReport strict_ = nullptr;
 };
 
 }  // namespace gridlog::testing

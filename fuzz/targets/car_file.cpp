@@ -8,7 +8,6 @@
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
 #include "results/car_check.h"
-#include "testing/fuzz_host.h"
 #include "testing/sample_game.h"
 #include "testing/test_host.h"
 
@@ -17,12 +16,12 @@ namespace {
 
 constexpr std::size_t mandatedBytes = 16;
 
-const ScratchDir& carsDir() {
-  static const ScratchDir dir;
+const testing::TempDir& carsDir() {
+  static const testing::TempDir dir(testing::TempDir::enteredPerInput);
   return dir;
 }
 
-std::vector<std::uint8_t> readCar(const ScratchDir& dir) {
+std::vector<std::uint8_t> readCar(const testing::TempDir& dir) {
   auto tree = dir.snapshot();
   return tree["CARS/car0.car"];
 }
@@ -31,19 +30,19 @@ std::vector<std::uint8_t> readCar(const ScratchDir& dir) {
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < mandatedBytes) return 0;
-  const ScratchDir& dir = carsDir();
+  const testing::TempDir& dir = carsDir();
   const std::vector<std::uint8_t> original(data + mandatedBytes, data + size);
   dir.write("CARS/car0.car", original);
 
-  FuzzHost fuzzHost;
+  testing::TestHost t;
   SessionState state = sampleSession();
   state.header.carCount = 1;
   state.foundCars[0].carFileName = "car0.car";
   for (std::size_t k = 0; k < setupValueCount; ++k) state.racedCars[0].setupValues[k] = loadLe16(data + 2 * k);
   const bool holdsValues = original.size() >= game::carFileMinimumLength;
   {
-    ScratchDir::Inside inside(dir);
-    prepareCarFiles(fuzzHost.host, state, testing::FreshListings(), {});
+    testing::TempDir::Inside inside(dir);
+    prepareCarFiles(t.host, state, testing::FreshListings(), {});
   }
   std::vector<std::uint8_t> prepared = readCar(dir);
   if (prepared.size() != original.size()) brokenPromise("the preparation changed the file's length", size);
@@ -59,13 +58,13 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   }
 
   {
-    ScratchDir::Inside inside(dir);
+    testing::TempDir::Inside inside(dir);
     verifyCarFiles(state, testing::FreshListings());
     if (holdsValues != (state.verifyFlag == 0)) brokenPromise("the check disagrees with the prepared file", size);
     if (state.racedCars[0].firstTextLength > state.racedCars[0].firstText.size()) {
       brokenPromise("the first text is longer than its field", size);
     }
-    undoRun(fuzzHost.host, state);
+    undoRun(t.host, state);
   }
   if (state.filesNotPutBack != 0) brokenPromise("the car file was not put back", size);
   if (readCar(dir) != original) brokenPromise("the restore did not bring the car file back", size);

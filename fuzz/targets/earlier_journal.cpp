@@ -8,8 +8,8 @@
 
 #include "driver/earlier_run.h"
 #include "fuzz_targets.h"
-#include "testing/fuzz_host.h"
 #include "testing/sample_game.h"
+#include "testing/test_host.h"
 #include "util/run_end.h"
 
 namespace gridlog::fuzz::earlier_journal {
@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ScratchDir& gameDir() {
-  static const ScratchDir dir;
+const testing::TempDir& gameDir() {
+  static const testing::TempDir dir(testing::TempDir::enteredPerInput);
   return dir;
 }
 
@@ -29,25 +29,25 @@ bool mayChange(const std::string& name) {
 }  // namespace
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
-  const ScratchDir& dir = gameDir();
+  const testing::TempDir& dir = gameDir();
   for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
   laySampleGame(dir);
   dir.write("gridlog.jnl", std::vector<std::uint8_t>(data, data + size));
-  const Tree before = dir.snapshot();
-  FuzzHost fuzzHost;
-  const std::string& screen = fuzzHost.console.written;
+  const testing::Tree before = dir.snapshot();
+  testing::TestHost t;
+  const std::string& screen = t.console.transcript();
   {
-    ScratchDir::Inside inside(dir);
+    testing::TempDir::Inside inside(dir);
     SessionState state = sampleSession();
     try {
-      undoEarlierRun(fuzzHost.host, state);
+      undoEarlierRun(t.host, state);
     } catch (const RunEnd&) {
       // A refusal, or a file that could not be put back.
     }
   }
-  const Tree after = dir.snapshot();
+  const testing::Tree after = dir.snapshot();
   if (screen.find("cannot be read") != std::string::npos || screen.find("still running") != std::string::npos) {
-    std::string difference = treeDifference(before, after);
+    std::string difference = testing::treeDifference(before, after);
     if (!difference.empty()) brokenPromise("a refused journal changed the directory:\n" + difference, size);
     return 0;
   }

@@ -6,15 +6,15 @@
 #include "driver/session_driver.h"
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
-#include "testing/fuzz_host.h"
 #include "testing/sample_game.h"
+#include "testing/test_host.h"
 #include "util/run_end.h"
 
 namespace gridlog::fuzz::event_intake {
 namespace {
 
-const ScratchDir& gameDir() {
-  static const ScratchDir dir;
+const testing::TempDir& gameDir() {
+  static const testing::TempDir dir(testing::TempDir::enteredPerInput);
   static const bool laid = (laySampleGame(dir), true);
   (void)laid;
   return dir;
@@ -33,19 +33,19 @@ void runIntake(Host& host, SessionState& state) {
 }  // namespace
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
-  const ScratchDir& dir = gameDir();
+  const testing::TempDir& dir = gameDir();
   dir.write("cfg.dat", std::vector<std::uint8_t>(data, data + size));
-  const Tree before = dir.snapshot();
-  FuzzHost fuzzHost;
+  const testing::Tree before = dir.snapshot();
+  testing::TestHost t;
   {
-    ScratchDir::Inside inside(dir);
+    testing::TempDir::Inside inside(dir);
     SessionState state = sampleSession();
-    runIntake(fuzzHost.host, state);
-    if (state.filesNotPutBack != 0) brokenPromise("a game file was not put back:" + fuzzHost.console.written, size);
+    runIntake(t.host, state);
+    if (state.filesNotPutBack != 0) brokenPromise("a game file was not put back:" + t.console.transcript(), size);
   }
   if (HeapBlock::liveCount() != 0) brokenPromise("a heap block outlived its step", size);
-  std::string difference = treeDifference(before, dir.snapshot());
-  if (!difference.empty()) brokenPromise("the game directory changed:\n" + difference + fuzzHost.console.written, size);
+  std::string difference = testing::treeDifference(before, dir.snapshot());
+  if (!difference.empty()) brokenPromise("the game directory changed:\n" + difference + t.console.transcript(), size);
   return 0;
 }
 

@@ -8,7 +8,6 @@
 #include "format/plain_name.h"
 #include "fuzz_targets.h"
 #include "session/session_state.h"
-#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::field_list {
 

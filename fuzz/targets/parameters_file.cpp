@@ -4,14 +4,14 @@
 #include "driver/parameters_file.h"
 #include "fuzz_targets.h"
 #include "platform/files.h"
-#include "testing/fuzz_host.h"
 #include "testing/sample_game.h"
+#include "testing/test_host.h"
 
 namespace gridlog::fuzz::parameters_file {
 namespace {
 
-const ScratchDir& workDir() {
-  static const ScratchDir dir;
+const testing::TempDir& workDir() {
+  static const testing::TempDir dir(testing::TempDir::enteredPerInput);
   return dir;
 }
 
@@ -25,9 +25,9 @@ void expectCut(const FixedText<N>& field, const std::vector<std::string>& lines,
 }  // namespace
 
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
-  const ScratchDir& dir = workDir();
+  const testing::TempDir& dir = workDir();
   dir.write(parametersFileName, std::vector<std::uint8_t>(data, data + size));
-  ScratchDir::Inside inside(dir);
+  testing::TempDir::Inside inside(dir);
 
   auto lines = files::readTextLines(parametersFileName);
   if (!lines) brokenPromise("a parameters file that exists could not be read", size);
@@ -48,9 +48,11 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   if (!again || parameterLines(q) != parameterLines(p)) brokenPromise("the saved file reads back otherwise", size);
 
   dir.write(parametersFileName, std::vector<std::uint8_t>(data, data + size));
-  FuzzHost fuzzHost('y');
+  testing::TestHost t;
+  // The one answer to every question; a step that asks again and again runs out of them.
+  t.console.keys(std::string(16, 'y'));
   SessionState state;
-  offerParametersFile(fuzzHost.host, state);
+  offerParametersFile(t.host, state);
   if (state.parameters.tracksDir.view() != upperAscii(p.tracksDir.view()))
     brokenPromise("the offer read otherwise", size);
   return 0;

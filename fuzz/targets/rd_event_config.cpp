@@ -4,7 +4,6 @@
 
 #include "format/event_config_format.h"
 #include "fuzz_targets.h"
-#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::rd_event_config {
 

@@ -9,7 +9,6 @@
 
 #include "fuzz_targets.h"
 #include "rd/event_description.h"
-#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::rd_event_description {
 namespace {

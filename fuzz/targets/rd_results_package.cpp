@@ -5,7 +5,6 @@
 
 #include "format/results_package.h"
 #include "fuzz_targets.h"
-#include "testing/scratch_dir.h"
 
 namespace gridlog::fuzz::rd_results_package {
 
