@@ -157,7 +157,7 @@ TEST(RaceCfg, PatchOnDiskKeepsTheBackupAndTheLength) {
     SessionState state = intakeBeforeThePatch(t, c.cfgName);
 
     patchRaceCfg(t.host, state, FreshListings());
-    EXPECT_FALSE(state.eventConfigHandle);  // the patch ends the event intake
+    EXPECT_FALSE(state.eventConfigSource);  // the patch ends the event intake
     EXPECT_EQ("race.bak", state.cfgBackupName.view());
     EXPECT_EQ(300u, state.raceCfgLength);
     EXPECT_EQ(c.earlierBackup ? older : own, g.dir.read(c.backupHost));

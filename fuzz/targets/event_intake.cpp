@@ -26,7 +26,7 @@ void runIntake(Host& host, SessionState& state) {
   } catch (const RunEnd&) {
     // The early ends of the intake: the session driver puts back what was changed, as here.
   }
-  state.eventConfigHandle.reset();
+  state.eventConfigSource.reset();
   undoRun(host, state);
 }
 

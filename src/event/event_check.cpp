@@ -1,9 +1,9 @@
 #include "event/event_check.h"
 
+#include "event/event_source.h"
 #include "format/event_config_format.h"
 #include "format/game.h"
 #include "format/plain_name.h"
-#include "format/scramble.h"
 #include "platform/files.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
@@ -22,6 +22,43 @@ bool containsFolded(std::string_view text, std::string_view marker) {
   return lowerAscii(text).find(marker) != std::string::npos;
 }
 
+// The tool's wording of each limit an event config file can break.
+void refuseBrokenLimit(Host& host, const char* n, const fmt::EventParts& parts) {
+  auto broken = fmt::firstBrokenLimit(parts);
+  if (!broken) return;
+  const fmt::Header& h = parts.header;
+  auto listName = [&] { return printableName(parts.raceSettings->fieldListName()); };
+  switch (*broken) {
+    case fmt::Limit::carCount:
+      refuse(host, formatText("\nThe event config file '%s' is damaged: it names %d cars, more than %d.\n", n,
+                              static_cast<int>(h.carCount), fmt::maxCarCount));
+    case fmt::Limit::trackNameLength:
+      refuse(host,
+             formatText("\nThe event config file '%s' is damaged: its track name has %d characters, more than %d.\n", n,
+                        static_cast<int>(h.trackNameLength), static_cast<int>(fmt::maxTrackNameLength)));
+    case fmt::Limit::textLength:
+      refuse(host,
+             formatText("\nThe event config file '%s' is damaged: its track text has %lu bytes, more than %lu.\n", n,
+                        static_cast<unsigned long>(h.textLength), static_cast<unsigned long>(fmt::maxTextLength)));
+    case fmt::Limit::shorterThanHeader:
+      refuse(host,
+             formatText("\nThe event config file '%s' is damaged: it is shorter than its header announces.\n", n));
+    case fmt::Limit::trackNamePlain:
+      refuse(host, formatText("\nThe event config file '%s' names the track '%s',\nwhich is not a plain file name.\n",
+                              n, printableName(*parts.trackName).c_str()));
+    case fmt::Limit::fieldListNameEnd:
+      refuse(host, formatText("\nThe event config file '%s' is damaged: its field list name has no end.\n", n));
+    case fmt::Limit::fieldListNameLst:
+      refuse(host,
+             formatText("\nThe event config file '%s' names the field list '%s',\nwhich has no '.lst' in its name.\n",
+                        n, listName().c_str()));
+    case fmt::Limit::fieldListNamePlain:
+      refuse(host,
+             formatText("\nThe event config file '%s' names the field list '%s',\nwhich is not a plain file name.\n", n,
+                        listName().c_str()));
+  }
+}
+
 }  // namespace
 
 void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept) {
@@ -31,62 +68,28 @@ void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept
   auto length = file ? file->length() : std::nullopt;
   if (!length) refuse(host, formatText("\nThe event config file '%s' cannot be opened.\n", n));
 
-  std::array<std::uint8_t, fmt::headerFixedSize + fmt::maxTrackNameLength> head{};
-  auto got = file->read(std::span(head).first(fmt::headerFixedSize));
-  if (!got || *got != fmt::headerFixedSize) {
-    refuse(host, formatText("\nThe event config file '%s' is damaged: it ends inside its header.\n", n));
-  }
-  fmt::Header h = *fmt::parseHeader(head);
-  if (h.carCount > fmt::maxCarCount) {
-    refuse(host, formatText("\nThe event config file '%s' is damaged: it names %d cars, more than %d.\n", n,
-                            static_cast<int>(h.carCount), fmt::maxCarCount));
-  }
-  if (h.trackNameLength > fmt::maxTrackNameLength) {
-    refuse(host,
-           formatText("\nThe event config file '%s' is damaged: its track name has %d characters, more than %d.\n", n,
-                      static_cast<int>(h.trackNameLength), static_cast<int>(fmt::maxTrackNameLength)));
-  }
-  if (h.textLength > fmt::maxTextLength) {
-    refuse(host,
-           formatText("\nThe event config file '%s' is damaged: its track text has %lu bytes, more than %lu.\n", n,
-                      static_cast<unsigned long>(h.textLength), static_cast<unsigned long>(fmt::maxTextLength)));
-  }
-  if (*length < fmt::completeLength(h)) {
-    refuse(host, formatText("\nThe event config file '%s' is damaged: it is shorter than its header announces.\n", n));
-  }
-  auto nameBytes = std::span(head).subspan(fmt::headerFixedSize, h.trackNameLength);
-  got = file->read(nameBytes);
-  if (!got || *got != nameBytes.size()) {
-    refuse(host, formatText("\nThe event config file '%s' cannot be read.\n", n));
-  }
-  std::string trackName = textOf(nameBytes);
-  if (!isPlainFileName(trackName)) {
-    refuse(host, formatText("\nThe event config file '%s' names the track '%s',\nwhich is not a plain file name.\n", n,
-                            printableName(trackName).c_str()));
-  }
-
+  fmt::EventParts parts;
+  parts.length = length;
   RaceSettings settings;
-  got = std::nullopt;
-  if (file->seek(fmt::raceSettingsOffset(h))) got = file->read(settings.bytes);
-  if (!got || *got != RaceSettings::size) {
-    refuse(host, formatText("\nThe event config file '%s' cannot be read.\n", n));
+  std::string trackName;
+  {
+    FileSource source(std::move(*file));
+    fmt::EventReader reader(source);
+    auto header = reader.header();
+    if (!header) refuse(host, formatText("\nThe event config file '%s' is damaged: it ends inside its header.\n", n));
+    parts.header = *header;
+    refuseBrokenLimit(host, n, parts);
+    auto readName = reader.trackName(*header);
+    if (!readName) refuse(host, formatText("\nThe event config file '%s' cannot be read.\n", n));
+    trackName = std::move(*readName);
+    parts.trackName = trackName;
+    refuseBrokenLimit(host, n, parts);
+    if (!reader.skipToRaceSettings(*header) || !reader.raceSettings(settings.bytes)) {
+      refuse(host, formatText("\nThe event config file '%s' cannot be read.\n", n));
+    }
   }
-  file.reset();
-  applyScrambleOffset(settings.bytes);
-  std::string listName(settings.fieldListName());
-  if (!settings.fieldListNameTerminated()) {
-    refuse(host, formatText("\nThe event config file '%s' is damaged: its field list name has no end.\n", n));
-  }
-  if (!containsFolded(listName, ".lst")) {
-    refuse(host,
-           formatText("\nThe event config file '%s' names the field list '%s',\nwhich has no '.lst' in its name.\n", n,
-                      printableName(listName).c_str()));
-  }
-  if (!isPlainFileName(listName)) {
-    refuse(host,
-           formatText("\nThe event config file '%s' names the field list '%s',\nwhich is not a plain file name.\n", n,
-                      printableName(listName).c_str()));
-  }
+  parts.raceSettings = &settings;
+  refuseBrokenLimit(host, n, parts);
 
   std::string trackDir = files::joinDosPath(state.parameters.tracksDir.view(), trackName);
   if (!files::isDirectory(trackDir, kept)) {

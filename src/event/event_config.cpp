@@ -1,7 +1,9 @@
 #include "event/event_config.h"
 
+#include <algorithm>
+
+#include "event/event_source.h"
 #include "format/event_config_format.h"
-#include "format/scramble.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
 
@@ -12,11 +14,6 @@ constexpr const char* cannotOpen = "\nThe event config file '%s' cannot be opene
 constexpr const char* endsEarly =
     "\nThe event config file '%s' could not be read to its end.\nThe game files are put back.\n";
 
-bool readExactly(files::File& file, std::span<std::uint8_t> into) {
-  auto got = file.read(into);
-  return got && *got == into.size();
-}
-
 }  // namespace
 
 void abandonUnreadableEventConfig(Host& host, const SessionState& state) {
@@ -25,48 +22,54 @@ void abandonUnreadableEventConfig(Host& host, const SessionState& state) {
 }
 
 void openEventConfig(Host& host, SessionState& state, files::KeptListings& kept) {
-  state.eventConfigHandle = files::File::openReadOnly(state.eventConfigName.view(), kept);
-  if (!state.eventConfigHandle) {
+  auto file = files::File::openReadOnly(state.eventConfigName.view(), kept);
+  if (!file) {
     host.console.write(formatText(cannotOpen, state.eventConfigName.c_str()));
     throw RunEnd::finishedWith(1);
   }
-  std::array<std::uint8_t, event_format::headerFixedSize> fixed{};
-  if (!readExactly(*state.eventConfigHandle, fixed)) abandonUnreadableEventConfig(host, state);
-  auto header = event_format::parseHeader(fixed);
+  state.eventConfigSource = std::make_unique<FileSource>(std::move(*file));
+  event_format::EventReader reader(*state.eventConfigSource);
+  auto header = reader.header();
+  if (!header) abandonUnreadableEventConfig(host, state);
   state.header.textLength = header->textLength;
   state.header.carCount = header->carCount;
   state.header.trackNameLength = header->trackNameLength;
-  std::array<std::uint8_t, event_format::maxTrackNameLength> name{};
-  std::size_t nameLength = std::min<std::size_t>(header->trackNameLength, name.size());
-  if (!readExactly(*state.eventConfigHandle, std::span(name).first(nameLength))) {
-    abandonUnreadableEventConfig(host, state);
-  }
-  state.header.trackName = std::string_view(reinterpret_cast<const char*>(name.data()), nameLength);
+  // The check before has held the name to its limit; the field holds no more in any case.
+  event_format::Header named = *header;
+  named.trackNameLength =
+      static_cast<std::uint8_t>(std::min<std::size_t>(named.trackNameLength, event_format::maxTrackNameLength));
+  auto name = reader.trackName(named);
+  if (!name) abandonUnreadableEventConfig(host, state);
+  state.header.trackName = *name;
 }
 
 std::unique_ptr<HeapBlock> readTrackTextBlock(SessionState& state) {
   auto block = std::make_unique<HeapBlock>(state.header.textLength);
-  if (!state.eventConfigHandle || !readExactly(*state.eventConfigHandle, block->span())) return nullptr;
-  applyScrambleOffset(block->span());
+  if (!state.eventConfigSource || !event_format::EventReader(*state.eventConfigSource).trackText(block->span())) {
+    return nullptr;
+  }
   return block;
 }
 
 void readMandatedValues(Host& host, SessionState& state) {
+  event_format::EventReader reader(*state.eventConfigSource);
   for (int i = 0; i < state.usedCars(); ++i) {
-    std::array<std::uint8_t, event_format::mandatedSetSize> set{};
-    if (!readExactly(*state.eventConfigHandle, set)) abandonUnreadableEventConfig(host, state);
+    auto set = reader.mandatedSet();
+    if (!set) abandonUnreadableEventConfig(host, state);
     auto& values = state.racedCars[static_cast<std::size_t>(i)].setupValues;
-    for (std::size_t k = 0; k < values.size(); ++k) values[k] = loadLe16(set.data() + 2 * k);
+    std::copy_n(set->begin(), values.size(), values.begin());
   }
 }
 
 void readRaceSettings(Host& host, SessionState& state) {
   HeapBlock block(RaceSettings::size);
-  if (!readExactly(*state.eventConfigHandle, block.span())) abandonUnreadableEventConfig(host, state);
-  applyScrambleOffset(block.span());
+  auto into = std::span<std::uint8_t, RaceSettings::size>(block.data(), RaceSettings::size);
+  if (!event_format::EventReader(*state.eventConfigSource).raceSettings(into)) {
+    abandonUnreadableEventConfig(host, state);
+  }
   std::copy_n(block.data(), RaceSettings::size, state.raceSettings.bytes.begin());
 }
 
-void closeEventConfig(SessionState& state) { state.eventConfigHandle.reset(); }
+void closeEventConfig(SessionState& state) { state.eventConfigSource.reset(); }
 
 }  // namespace gridlog

@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/race_settings.h"
@@ -60,15 +62,93 @@ constexpr std::uint64_t raceSettingsOffset(const Header& h) {
   return headerFixedSize + h.trackNameLength + static_cast<std::uint64_t>(h.textLength) +
          mandatedSetSize * usedCars(h.carCount);
 }
+constexpr std::uint64_t nameEnd(const Header& h) { return headerFixedSize + h.trackNameLength; }
 constexpr std::uint64_t completeLength(const Header& h) { return raceSettingsOffset(h) + RaceSettings::size; }
 // The longest complete file the header can announce: nothing past it is ever read.
 constexpr std::uint64_t maxCompleteLength =
     completeLength(Header{std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::int16_t>::max(),
                           std::numeric_limits<std::uint8_t>::max()});
 
+// Where an event config's bytes come from: the open file in the driver's tool, the bytes read
+// whole in gridlog-rd. Reads and skips go strictly forward from where the last one ended.
+class ByteSource {
+ public:
+  ByteSource() = default;
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+  ByteSource(ByteSource&&) = delete;
+  ByteSource& operator=(ByteSource&&) = delete;
+  virtual ~ByteSource() = default;
+  // Fills all of `into`, or reports false (the file ended first, or could not be read).
+  virtual bool read(std::span<std::uint8_t> into) = 0;
+  // Passes over the next `count` bytes without reading them, or reports false.
+  virtual bool skip(std::uint64_t count) = 0;
+};
+
+// Bytes already in memory.
+class SpanSource final : public ByteSource {
+ public:
+  explicit SpanSource(ByteSpan bytes) : reader_(bytes) {}
+  bool read(std::span<std::uint8_t> into) override;
+  bool skip(std::uint64_t count) override;
+
+ private:
+  ByteReader reader_;
+};
+
+// The one reader of the file's grammar: the caller pulls each part in the file's order (header,
+// track name, track text, mandated sets, race settings), reading or passing over it. Every
+// part is all there or reported missing; the scrambled blocks come back plain.
+class EventReader {
+ public:
+  explicit EventReader(ByteSource& source) : source_(source) {}
+
+  std::optional<Header> header();
+  // The header's trackNameLength bytes.
+  std::optional<std::string> trackName(const Header& h);
+  // The track text into a block of exactly the header's textLength bytes.
+  bool trackText(std::span<std::uint8_t> into);
+  // One car's mandated setup values; the header announces usedCars(carCount) of them.
+  std::optional<MandatedSet> mandatedSet();
+  // Passes over the track text and the mandated sets, from just after the track name.
+  bool skipToRaceSettings(const Header& h) { return source_.skip(raceSettingsOffset(h) - nameEnd(h)); }
+  bool raceSettings(std::span<std::uint8_t, RaceSettings::size> into);
+
+ private:
+  ByteSource& source_;
+};
+
+// The limits the driver's tool holds an event config to, in the order it checks them. Each
+// program words its own message for the first one broken.
+enum class Limit {
+  carCount,            // more than maxCarCount cars
+  trackNameLength,     // a track name longer than maxTrackNameLength
+  textLength,          // a track text longer than maxTextLength
+  shorterThanHeader,   // the file ends before the race settings block does
+  trackNamePlain,      // the track name is not a plain file name
+  fieldListNameEnd,    // no zero within the field list name's 13 bytes
+  fieldListNameLst,    // no ".lst" in the field list name, in any letter case
+  fieldListNamePlain,  // the field list name is not a plain file name
+};
+
+// What is known of an event config so far; a part not yet read is left empty and its limits
+// are not looked at.
+struct EventParts {
+  Header header;
+  std::optional<std::uint64_t> length;  // the file's whole length
+  std::optional<std::string_view> trackName;
+  const RaceSettings* raceSettings = nullptr;  // plain
+};
+
+// The first limit that the parts break, or nothing.
+std::optional<Limit> firstBrokenLimit(const EventParts& parts);
+// The same for a whole event (a decoded file, or one about to be written).
+std::optional<Limit> firstBrokenLimit(const EventConfig& event);
+
 // The file's bytes for an event (the track text and race settings scrambled).
 std::vector<std::uint8_t> encode(const EventConfig& event);
 // The event from a file's bytes (descrambled), or nothing when the file ends early.
+std::optional<EventConfig> decode(ByteSource& source);
 std::optional<EventConfig> decode(ByteSpan bytes);
 
 }  // namespace gridlog::event_format

@@ -83,20 +83,22 @@ std::optional<DescriptionError> checkTrackName(std::string_view name) {
   return std::nullopt;
 }
 
+DescriptionError fieldListNameNotPlain() {
+  return {"fieldListName",
+          "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
+          "characters): it names a file in the CARS directory"};
+}
+
+DescriptionError fieldListNameWithoutLst() { return {"fieldListName", "must contain \".lst\" (in any letter case)"}; }
+
 std::optional<DescriptionError> checkFieldListName(std::string_view name) {
   if (name.size() > maxFieldListNameLength) {
     return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
                                                  " characters (a DOS 8.3 name), this one has " +
                                                  std::to_string(name.size())};
   }
-  if (!isPlainFileName(name)) {
-    return DescriptionError{"fieldListName",
-                            "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
-                            "characters): it names a file in the CARS directory"};
-  }
-  if (lowerAscii(name).find(".lst") == std::string::npos) {
-    return DescriptionError{"fieldListName", "must contain \".lst\" (in any letter case)"};
-  }
+  if (!isPlainFileName(name)) return fieldListNameNotPlain();
+  if (lowerAscii(name).find(".lst") == std::string::npos) return fieldListNameWithoutLst();
   return std::nullopt;
 }
 
@@ -327,25 +329,34 @@ fmt::EventConfig eventFromDescription(const Json& description, const std::filesy
 }
 
 std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) {
-  if (auto problem = checkTrackName(event.trackName)) return problem;
-  if (event.trackText.size() > fmt::maxTextLength) {
-    return DescriptionError{"trackText", textLengthLimit(event.trackText.size(), "this text")};
-  }
-  if (event.carCount > fmt::maxCarCount) {
-    return DescriptionError{carsField, "at most " + std::to_string(fmt::maxCarCount) + " cars, the file names " +
-                                           std::to_string(event.carCount)};
-  }
   if (event.mandated.size() != fmt::usedCars(event.carCount)) {
     return DescriptionError{carsField, "one set of setup values per car: the count says " +
                                            std::to_string(event.carCount) + ", there are " +
                                            std::to_string(event.mandated.size())};
   }
-  if (!event.raceSettings.fieldListNameTerminated()) {
-    return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
-                                                 " characters and a zero within its " +
-                                                 std::to_string(RaceSettings::fieldListNameWidth) + " bytes"};
+  auto broken = fmt::firstBrokenLimit(event);
+  if (!broken) return std::nullopt;
+  switch (*broken) {
+    case fmt::Limit::carCount:
+      return DescriptionError{carsField, "at most " + std::to_string(fmt::maxCarCount) + " cars, the file names " +
+                                             std::to_string(event.carCount)};
+    case fmt::Limit::trackNameLength:
+    case fmt::Limit::trackNamePlain:
+      return checkTrackName(event.trackName);
+    case fmt::Limit::textLength:
+      return DescriptionError{"trackText", textLengthLimit(event.trackText.size(), "this text")};
+    case fmt::Limit::shorterThanHeader:
+      break;  // a whole event has all its parts
+    case fmt::Limit::fieldListNameEnd:
+      return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
+                                                   " characters and a zero within its " +
+                                                   std::to_string(RaceSettings::fieldListNameWidth) + " bytes"};
+    case fmt::Limit::fieldListNameLst:
+      return fieldListNameWithoutLst();
+    case fmt::Limit::fieldListNamePlain:
+      return fieldListNameNotPlain();
   }
-  return checkFieldListName(event.raceSettings.fieldListName());
+  return std::nullopt;
 }
 
 Json descriptionOfEvent(const fmt::EventConfig& event, const std::optional<std::string>& trackTextPath) {

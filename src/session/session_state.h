@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "format/car_file.h"
+#include "format/event_config_format.h"
 #include "format/race_settings.h"
 #include "platform/durable.h"
 #include "platform/files.h"
@@ -86,7 +88,8 @@ struct SessionState {
   // tool keeps it (nothing reads it back; a debugger or a crash dump shows it).
   FixedText<250> workPath;
   std::uint32_t raceCfgLength = 0;
-  std::optional<files::File> eventConfigHandle;
+  // The open event config file during the intake's forward pass, read by event_format's reader.
+  std::unique_ptr<event_format::ByteSource> eventConfigSource;
   std::optional<files::File> packageHandle;  // the package's temporary file while it is written
 
   // Held for the whole run: one run at a time in a game directory.
