@@ -148,15 +148,16 @@ void rdCheckAgainstFloor(benchmark::State& state) {
   double floor_s = 0;
   rd::PackageOptions options;
   options.event = &s.event;
+  Bytes kept;  // the tool's buffer, kept from package to package as `package check` keeps it
   for (auto _ : state) {
     auto start = Clock::now();
     for (const auto& name : s.names) {
-      auto read = rd::readFileBytes(name, pkg::maxPackageLength);
+      auto read = rd::readFileInto(name, pkg::maxPackageLength, kept);
       if (read.outcome != rd::FileRead::Outcome::read) {
         state.SkipWithError("a package could not be read");
         return;
       }
-      auto report = rd::inspectPackage(name, read.bytes, options);
+      auto report = rd::inspectPackage(name, ByteSpan(kept).first(static_cast<std::size_t>(read.length)), options);
       if (report.outcome != rd::PackageOutcome::clean) {
         state.SkipWithError("a package was not clean");
         return;

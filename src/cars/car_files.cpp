@@ -68,12 +68,6 @@ void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListin
 
 }  // namespace
 
-bool writeSetupValues(files::File& file, const SetupValues& values) {
-  if (!file.seek(game::carSetupValuesOffset)) return false;
-  // The eight values in one write: a field of 40 cars is written twice per session.
-  return file.write(setupValuesBytes(values));
-}
-
 void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
                      const std::vector<ResultsFileName>& resultsFiles) {
   // Every car of the field is read first and written after: the ledger then holds all of the
@@ -90,17 +84,14 @@ void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
     auto length = file->length();
     if (!length || *length < game::carFileMinimumLength) continue;
     HeapBlock fixedPart(game::carFixedPartSize);
-    if (!file->seek(game::carByteAt28Offset)) continue;
-    auto got = file->read(fixedPart.span());
-    constexpr std::size_t valuesInBlock = game::carSetupValuesOffset - game::carByteAt28Offset;
-    if (!got || *got < valuesInBlock + game::carSetupValuesSize) continue;
-    auto own = std::span<const std::uint8_t, game::carSetupValuesSize>(fixedPart.data() + valuesInBlock,
-                                                                       game::carSetupValuesSize);
-    state.foundCars[car].setupValues = setupValuesFrom(own);
+    auto head = readCarHead(*file, fixedPart.span());
+    auto own = head ? readSetupValues(*head) : std::nullopt;
+    if (!own) continue;
+    state.foundCars[car].setupValues = *own;
     PreparedCar prepared;
     prepared.dosName = path;
     prepared.hostName = file->hostPath();
-    std::copy(own.begin(), own.end(), prepared.ownValues.begin());
+    prepared.ownValues = setupValuesBytes(*own);
     std::size_t entry = state.changes.add(std::move(prepared));
     if (!first) first = entry;
     cars.push_back({car, std::move(*file)});

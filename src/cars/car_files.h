@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "format/car_file.h"
+#include "cars/car_file_io.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "session/session_state.h"
 
 namespace gridlog {
-
-// Writes the eight values at offset 31 in one write, value 0 first.
-bool writeSetupValues(files::File& file, const SetupValues& values);
 
 // A file of this session that is written with its results: the results file the game saves
 // and the package made of it, by the DOS names the run gives them.

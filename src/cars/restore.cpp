@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "cars/car_files.h"
+#include "cars/car_file_io.h"
 #include "format/game.h"
 #include "platform/files.h"
 #include "util/format_text.h"

@@ -201,7 +201,7 @@ std::variant<Journal, Unreadable> decode(ByteSpan bytes) {
     return Unreadable{"it is not a journal of GRIDLOG"};
   }
   if (bytes.size() < framesAt) return journal;
-  const std::uint16_t found = loadLe16(bytes.data() + versionAt);
+  const std::uint16_t found = le16At(bytes, versionAt).value_or(0);  // framesAt lies past it
   if (found != version) return Unreadable{"its version " + std::to_string(found) + " is not known"};
 
   std::size_t at = framesAt;
@@ -214,7 +214,7 @@ std::variant<Journal, Unreadable> decode(ByteSpan bytes) {
       break;
     }
     const std::uint8_t kind = bytes[at];
-    const std::uint32_t length = loadLe32(bytes.data() + at + 1);
+    const std::uint32_t length = le32At(bytes, at + 1).value_or(0);  // within the frame prefix
     if (!knownKind(kind) || length > maxPayloadLength) {
       return Unreadable{"a record of it is damaged"};
     }
@@ -224,7 +224,7 @@ std::variant<Journal, Unreadable> decode(ByteSpan bytes) {
       break;
     }
     ByteSpan checked = bytes.subspan(at, framePrefixSize + length);
-    const bool intact = crc32(checked) == loadLe32(bytes.data() + at + framePrefixSize + length);
+    const bool intact = crc32(checked) == le32At(bytes, at + framePrefixSize + length);
     const bool last = left == frameSize;
     if (!intact) {
       if (last) {

@@ -49,8 +49,9 @@ struct RaceSettings {
 
   std::array<std::uint8_t, size> bytes{};
 
-  std::uint32_t u32At(std::size_t offset) const { return loadLe32(bytes.data() + offset); }
-  void setU32At(std::size_t offset, std::uint32_t v) { storeLe32(bytes.data() + offset, v); }
+  // Every offset of the block lies four bytes or more before its end.
+  std::uint32_t u32At(std::size_t offset) const { return le32At(bytes, offset).value_or(0); }
+  void setU32At(std::size_t offset, std::uint32_t v) { storeLe32At(bytes, offset, v); }
 
   // The name up to its zero, or all 13 bytes when the block holds no zero there.
   std::string_view fieldListName() const {

@@ -55,7 +55,8 @@ class Comparison {
     return false;
   }
   bool holds(std::size_t at, std::size_t count) const { return at + count <= cfg_.size(); }
-  std::uint32_t value(std::size_t at) const { return loadLe32(cfg_.data() + at); }
+  // Asked only where holds(at, 4).
+  std::uint32_t value(std::size_t at) const { return le32At(cfg_, at).value_or(0); }
   std::uint8_t byte(std::size_t at) const { return cfg_[at]; }
   const RaceSettings& settings() const { return settings_; }
   const Bytes& cfg() const { return cfg_; }

@@ -1,12 +1,16 @@
 #include "rd/file_bytes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
+#include <span>
 
 namespace gridlog::rd {
 
@@ -22,42 +26,55 @@ FileRead unreadable(std::string reason) {
 
 std::string systemReason(const char* fallback) { return errno != 0 ? std::strerror(errno) : fallback; }
 
+struct Closer {
+  explicit Closer(int descriptor) : fd(descriptor) {}
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+  ~Closer() { ::close(fd); }
+  int fd;
+};
+
 }  // namespace
 
 FileRead readFileInto(const fs::path& path, std::uint64_t maxLength, Bytes& buffer) {
-  std::error_code ec;
-  auto status = fs::status(path, ec);
-  if (ec) return unreadable(ec.message());
-  if (fs::is_directory(status)) return unreadable(std::strerror(EISDIR));
-  if (!fs::is_regular_file(status)) return unreadable("not a regular file");
-  errno = 0;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return unreadable(systemReason("it cannot be opened"));
+  // One open, then everything from the open file: a name that changes meanwhile cannot make the
+  // check and the read see two files. O_NONBLOCK: a FIFO under the name must not wait for a
+  // writer (the check below refuses it); O_NOCTTY: a terminal never becomes the tool's own.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return unreadable(systemReason("it cannot be opened"));
+  const Closer closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unreadable(systemReason("its length cannot be told"));
+  if (S_ISDIR(st.st_mode)) return unreadable(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
   FileRead result;
   // The length of the file as it was opened: a sparse file of a terabyte is refused here.
-  std::streamoff end = in.tellg();
-  if (end < 0 || !in.seekg(0)) return unreadable(systemReason("its length cannot be told"));
-  result.length = static_cast<std::uint64_t>(end);
+  result.length = static_cast<std::uint64_t>(st.st_size);
   if (result.length > maxLength) {
     result.outcome = FileRead::Outcome::tooLong;
     return result;
   }
-  // Read straight into the bytes, not byte by byte: a Race Director checks a whole event's
-  // packages (about 100 KB each) in one go. There is room for one byte more than the file had,
-  // so that its end shows in the first read; a file that grows meanwhile is read on, but never
-  // past one byte beyond the limit.
+  // Straight into the kept buffer, in one read asking one byte more than the file had: a regular
+  // file that gives fewer bytes than asked has ended. A file that grows meanwhile is read on,
+  // never past one byte beyond the limit. The buffer only grows, so a season's packages are read
+  // into memory that is neither given back nor cleared between files.
   constexpr std::size_t piece = 65536;
   const std::uint64_t room = maxLength + 1;
   if (buffer.size() < result.length + 1) buffer.resize(static_cast<std::size_t>(result.length) + 1);
   std::size_t got = 0;
-  while (in && got < room) {
+  while (got < room) {
     if (got == buffer.size()) buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(got + piece, room)));
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), room)) - got;
-    in.read(reinterpret_cast<char*>(buffer.data() + got), static_cast<std::streamsize>(want));
-    got += static_cast<std::size_t>(in.gcount());
+    const auto space =
+        std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), room))).subspan(got);
+    const ssize_t n = ::read(fd, space.data(), space.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unreadable(systemReason("a read failed"));
+    }
+    got += static_cast<std::size_t>(n);
+    if (n == 0 || (static_cast<std::size_t>(n) < space.size() && got >= result.length)) break;
   }
   result.length = got;
-  if (in.bad()) return unreadable(systemReason("a read failed"));
   if (got > maxLength) {
     result.outcome = FileRead::Outcome::tooLong;
     return result;

@@ -283,8 +283,9 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
     }
   }
   std::vector<PackageReport> reports;
+  Bytes buffer;  // kept from package to package: an event's packages are about 100 KB each
   for (const auto& file : a.packages) {
-    auto read = readFileBytes(file, package_format::maxPackageLength);
+    auto read = readFileInto(file, package_format::maxPackageLength, buffer);
     if (read.outcome == FileRead::Outcome::unreadable) {
       reports.push_back(unreadableFile(file, read.reason));
       continue;
@@ -297,7 +298,7 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
       reports.push_back(std::move(tooLong));
       continue;
     }
-    reports.push_back(inspectPackage(file, read.bytes, options));
+    reports.push_back(inspectPackage(file, ByteSpan(buffer).first(static_cast<std::size_t>(read.length)), options));
     if (a.extractDir.empty()) continue;
     switch (extract(reports.back(), a.extractDir, err)) {
       case Extraction::done:

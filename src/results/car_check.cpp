@@ -1,7 +1,10 @@
 #include "results/car_check.h"
 
-#include "cars/car_files.h"
-#include "format/game.h"
+#include <algorithm>
+#include <optional>
+
+#include "cars/car_file_io.h"
+#include "format/car_file.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 
@@ -14,32 +17,20 @@ bool carHoldsMandatedValues(SessionState& state, std::size_t car, files::KeptLis
   state.workPath = path;
   auto file = files::File::openReadWrite(path, kept);
   if (!file) return false;
-  HeapBlock scratch(game::carSetupValuesSize);
+  // One read from byte 28 to the end of the first text's room: byte 28, the values and, for
+  // car 0, the text, all taken before any comparison.
+  HeapBlock scratch(carHeadSize);
+  auto head = readCarHead(*file, scratch.span());
+  if (!head) return false;
   CarRecord& raced = state.racedCars[car];
-
-  std::array<std::uint8_t, 1> byte28{};
-  auto got = file->seek(game::carByteAt28Offset) ? file->read(byte28) : std::nullopt;
-  if (got && *got == 1) raced.byteAt28 = byte28[0];
-
-  got = file->seek(game::carSetupValuesOffset) ? file->read(scratch.span()) : std::nullopt;
-  bool complete = got && *got == scratch.size();
-
-  if (car == 0 && complete) {
-    std::array<std::uint8_t, 4> lengthBytes{};
-    got = file->seek(game::carFirstTextLengthOffset) ? file->read(lengthBytes) : std::nullopt;
-    if (got && *got == lengthBytes.size()) {
-      // At most the 40 bytes of firstText are ever read; the length is what arrived.
-      std::size_t wanted = std::min<std::size_t>(loadLe32(lengthBytes.data()) & 0xFFFFu, raced.firstText.size());
-      auto text = file->read(std::span(raced.firstText).first(wanted));
-      raced.firstTextLength = text ? static_cast<std::uint32_t>(*text) : 0;
-    }
+  const TrailerFields trailer = readTrailerFields(*head);
+  if (trailer.byteAt28) raced.byteAt28 = *trailer.byteAt28;
+  const std::optional<SetupValues> found = readSetupValues(*head);
+  if (car == 0 && found && trailer.firstText) {
+    std::copy(trailer.firstText->begin(), trailer.firstText->end(), raced.firstText.begin());
+    raced.firstTextLength = static_cast<std::uint32_t>(trailer.firstText->size());
   }
-  if (!complete) return false;
-  SetupValues found = setupValuesFrom(std::span<const std::uint8_t, 32>(scratch.data(), 32));
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    if (found[k] != raced.setupValues[k]) return false;
-  }
-  return true;
+  return found && *found == raced.setupValues;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct EventHeader {
 struct CarRecord {
   SetupValues setupValues{};
   std::uint8_t byteAt28 = 0;
-  std::array<std::uint8_t, 40> firstText{};
+  std::array<std::uint8_t, carFirstTextCapacity> firstText{};
   std::uint32_t firstTextLength = 0;
   FixedText<13> carFileName;  // lower-cased, as the field list names it
 };

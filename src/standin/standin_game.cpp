@@ -36,13 +36,13 @@ std::string upperCased(std::string text) {
 std::optional<RaceCfgView> readRaceCfg(const std::string& cfgName) {
   auto bytes = files::readWhole(cfgName);
   if (!bytes || bytes->size() < raceCfgMinimumLength) return std::nullopt;
-  const std::uint8_t* cfg = bytes->data();
+  const ByteSpan cfg(*bytes);
   RaceCfgView view;
   auto nameBegin = bytes->begin() + fieldListNameAt;
   auto nameEnd = std::find(nameBegin, nameBegin + fieldListNameWidth, std::uint8_t{0});
   view.fieldListBaseName.assign(nameBegin, nameEnd);
-  view.racePercent = loadLe32(cfg + racePercentAt);
-  view.temperature = loadLe32(cfg + temperatureAt);
+  view.racePercent = le32At(cfg, racePercentAt).value_or(0);
+  view.temperature = le32At(cfg, temperatureAt).value_or(0);
   view.windSpeed = cfg[windSpeedAt];
   view.windDirection = cfg[windDirectionAt];
   return view;
@@ -93,7 +93,7 @@ std::optional<SetupChange> bumpFirstSetupValue(const std::string& carFileName) {
   auto got = car->read(value);
   if (!got || *got != sizeof value) return std::nullopt;
   SetupChange change;
-  change.before = loadLe32(value);
+  change.before = le32At(value, 0).value_or(0);
   change.after = change.before + 1;
   storeLe32(value, change.after);
   if (!car->seek(carSetupValuesOffset) || !car->write(value)) return std::nullopt;

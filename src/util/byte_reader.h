@@ -17,6 +17,8 @@ namespace gridlog {
 using Bytes = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
 
+// Over a pointer, for bytes whose length is already known (tests, fixtures): outside bytes are
+// read through ByteReader, le16At or le32At, which know where the bytes end.
 inline std::uint16_t loadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t loadLe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -24,6 +26,11 @@ inline std::uint32_t loadLe32(const std::uint8_t* p) {
 }
 inline void storeLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+// The value at `at` of a block of one's own (a race settings block, a race CFG copy).
+inline void storeLe32At(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t v) {
+  auto four = bytes.subspan(at, 4);
+  for (std::size_t i = 0; i < four.size(); ++i) four[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 inline void appendLe16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
@@ -46,16 +53,15 @@ class ByteReader {
     return bytes_[pos_++];
   }
   std::optional<std::uint16_t> u16() {
-    if (remaining() < 2) return std::nullopt;
-    auto v = loadLe16(bytes_.data() + pos_);
-    pos_ += 2;
-    return v;
+    auto two = take(2);
+    if (!two) return std::nullopt;
+    return static_cast<std::uint16_t>((*two)[0] | ((*two)[1] << 8));
   }
   std::optional<std::uint32_t> u32() {
-    if (remaining() < 4) return std::nullopt;
-    auto v = loadLe32(bytes_.data() + pos_);
-    pos_ += 4;
-    return v;
+    auto four = take(4);
+    if (!four) return std::nullopt;
+    return static_cast<std::uint32_t>((*four)[0]) | (static_cast<std::uint32_t>((*four)[1]) << 8) |
+           (static_cast<std::uint32_t>((*four)[2]) << 16) | (static_cast<std::uint32_t>((*four)[3]) << 24);
   }
   // The next n bytes, or nothing when fewer remain (the cursor then stays).
   std::optional<ByteSpan> take(std::size_t n) {
@@ -70,6 +76,16 @@ class ByteReader {
   ByteSpan bytes_;
   std::size_t pos_ = 0;
 };
+
+// The 16-bit or 32-bit value at `at`; nothing when the bytes end before it does.
+inline std::optional<std::uint16_t> le16At(ByteSpan bytes, std::size_t at) {
+  ByteReader reader(bytes);
+  return reader.skip(at) ? reader.u16() : std::nullopt;
+}
+inline std::optional<std::uint32_t> le32At(ByteSpan bytes, std::size_t at) {
+  ByteReader reader(bytes);
+  return reader.skip(at) ? reader.u32() : std::nullopt;
+}
 
 inline std::string textOf(ByteSpan bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
