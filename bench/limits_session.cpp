@@ -305,16 +305,10 @@ void LimitsSession::runFloor() {
   bool first = true;
   for (const auto& car : cars) {
     int fd = openWrite(car.c_str());
+    // Byte 28, the setup values and (car 0) the first text's length and text: one read.
     seekTo(fd, 28);
-    readExactly(fd, buffer.data(), 1);
-    seekTo(fd, 31);
-    readExactly(fd, buffer.data(), 32);
-    if (first) {
-      seekTo(fd, 63);
-      readExactly(fd, buffer.data(), 4);
-      readExactly(fd, buffer.data(), car0FirstTextLength);
-      first = false;
-    }
+    readExactly(fd, buffer.data(), first ? 39 + car0FirstTextLength : 35);
+    first = false;
     ::close(fd);
   }
   writeExactly(package, buffer.data(), 5 + car0FirstTextLength);

@@ -1,10 +1,18 @@
 #include "cars/car_file_io.h"
 
+#include <algorithm>
+
 #include "format/game.h"
 
 namespace gridlog {
 
 std::optional<ByteSpan> readCarHead(files::File& file, std::span<std::uint8_t> block) {
+  // No more than the file holds past offset 28 (the open's check knows its length): a read
+  // asking for more would take a second read to find the end.
+  if (auto length = file.length()) {
+    const std::uint64_t past28 = *length > carHeadOffset ? *length - carHeadOffset : 0;
+    block = block.first(static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), past28)));
+  }
   if (!file.seek(carHeadOffset)) return std::nullopt;
   auto got = file.read(block);
   if (!got) return std::nullopt;
