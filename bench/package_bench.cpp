@@ -16,7 +16,7 @@
 
 #include "event/race_cfg.h"
 #include "format/results_package.h"
-#include "rd/file_bytes.h"
+#include "platform/whole_files.h"
 #include "rd/package_report.h"
 #include "testing/temp_dir.h"
 
@@ -152,7 +152,7 @@ void rdCheckAgainstFloor(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     for (const auto& name : s.names) {
-      auto read = rd::readFileInto(name, pkg::maxPackageLength, kept);
+      auto read = whole_files::readFileInto(name, pkg::maxPackageLength, kept);
       if (read.outcome != rd::FileRead::Outcome::read) {
         state.SkipWithError("a package could not be read");
         return;

@@ -181,6 +181,9 @@ TEST(RdEvent, MakeThenShowRoundTrips) {
     d["windDirection"] = c.windDirection;
     d["cars"] = carsJson(c.cars);
     writeJson(dir, "events/ev.json", d);
+    // An output's folder is the Race Director's to make: never made for him.
+    dir.makeDir("out");
+    dir.makeDir("back");
 
     auto made = runRdTool({"event", "make", "events/ev.json", "-o", "out/cfg.dat"});
     ASSERT_EQ(0, made.status) << made.err;

@@ -210,7 +210,7 @@ TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
        "the event description (-o) 'same.dat' is the event config file 'cfg.dat' itself",
        {}},
       {"event show's two outputs one file",
-       nothing,
+       [](const TempDir& d) { d.makeDir("out"); },
        {"event", "show", "cfg.dat", "--track-text-out", "out/text.txt", "-o", "out/../out/text.txt"},
        2,
        "the event description (-o) 'out/../out/text.txt' is the track text file (--track-text-out) 'out/text.txt' "

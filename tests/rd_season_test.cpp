@@ -253,6 +253,7 @@ TEST(RdSeasonShow, ExitStatusFollowsTheWorstVerdict) {
 TEST(RdSeasonShow, CsvAndJsonTellTheSameFacts) {
   TempDir dir;
   writeSeason(dir);
+  dir.makeDir("out");
   auto run = runRdTool({"season", "show", "season.json", "--csv", "out/season.csv", "--json", "out/season.json"});
   EXPECT_EQ(2, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.out.find("ini  driver"));  // the grid still on the terminal

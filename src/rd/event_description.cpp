@@ -3,9 +3,10 @@
 #include <limits>
 
 #include "format/plain_name.h"
-#include "rd/file_bytes.h"
+#include "platform/whole_files.h"
 #include "rd/latin1.h"
 #include "util/fixed_text.h"
+#include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
@@ -149,7 +150,7 @@ fmt::MandatedSet carFromDescription(const Json& car, std::size_t index, std::vec
   return set;
 }
 
-std::vector<std::uint8_t> trackTextFromDescription(const Json& description, const std::filesystem::path& baseDir) {
+std::vector<std::uint8_t> trackTextFromDescription(const Json& description, const std::string& baseDir) {
   bool hasPath = description.contains("trackText");
   bool hasInline = description.contains("trackTextInline");
   if (hasPath && hasInline) refuse("trackTextInline", "give \"trackText\" or \"trackTextInline\", not both");
@@ -163,12 +164,12 @@ std::vector<std::uint8_t> trackTextFromDescription(const Json& description, cons
   }
   auto path = trackTextFileOf(description, baseDir);
   if (!path) refuse("trackText", "a file name, not " + shown(description["trackText"]));
-  auto read = readFileBytes(*path, fmt::maxTextLength);
-  if (read.outcome == FileRead::Outcome::tooLong) {
-    refuse("trackText", textLengthLimit(read.length, "'" + path->string() + "'"));
+  auto read = whole_files::readFile(*path, fmt::maxTextLength);
+  if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
+    refuse("trackText", textLengthLimit(read.length, "'" + *path + "'"));
   }
-  if (read.outcome != FileRead::Outcome::read) {
-    refuse("trackText", "the file '" + path->string() + "' cannot be read: " + read.reason);
+  if (read.outcome != whole_files::FileRead::Outcome::read) {
+    refuse("trackText", "the file '" + *path + "' cannot be read: " + read.reason);
   }
   return std::move(read.bytes);
 }
@@ -258,15 +259,15 @@ Json parseDescription(std::string_view text) {
   return Json::parse(text.begin(), text.end());
 }
 
-std::optional<std::filesystem::path> trackTextFileOf(const Json& description, const std::filesystem::path& baseDir) {
+std::optional<std::string> trackTextFileOf(const Json& description, const std::string& baseDir) {
   if (!description.is_object()) return std::nullopt;
   auto it = description.find("trackText");
   if (it == description.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
   // The path is the Race Director's own file name: taken as the JSON has it (UTF-8).
-  return baseDir / std::filesystem::path(it->get<std::string>());
+  return host_paths::joined(baseDir, it->get<std::string>());
 }
 
-std::optional<fmt::EventConfig> eventFromDescription(const Json& description, const std::filesystem::path& baseDir,
+std::optional<fmt::EventConfig> eventFromDescription(const Json& description, const std::string& baseDir,
                                                      std::vector<DescriptionError>& problems) {
   std::size_t before = problems.size();
   if (!description.is_object()) {
@@ -321,7 +322,7 @@ std::optional<fmt::EventConfig> eventFromDescription(const Json& description, co
   return event;
 }
 
-fmt::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir) {
+fmt::EventConfig eventFromDescription(const Json& description, const std::string& baseDir) {
   std::vector<DescriptionError> problems;
   auto event = eventFromDescription(description, baseDir, problems);
   if (!event) throw problems.front();

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -56,16 +55,15 @@ Json parseDescription(std::string_view text);
 
 // The track text file that a description names ("trackText" read relative to baseDir), when
 // it names one.
-std::optional<std::filesystem::path> trackTextFileOf(const Json& description, const std::filesystem::path& baseDir);
+std::optional<std::string> trackTextFileOf(const Json& description, const std::string& baseDir);
 
 // The event a description gives; "trackText" is read relative to baseDir. Nothing when the
 // description has problems: then every one of them, each field in the description's order, is
 // added to problems, so that a Race Director fixes the whole file at once.
-std::optional<event_format::EventConfig> eventFromDescription(const Json& description,
-                                                              const std::filesystem::path& baseDir,
+std::optional<event_format::EventConfig> eventFromDescription(const Json& description, const std::string& baseDir,
                                                               std::vector<DescriptionError>& problems);
 // The same, throwing the first problem as a DescriptionError.
-event_format::EventConfig eventFromDescription(const Json& description, const std::filesystem::path& baseDir);
+event_format::EventConfig eventFromDescription(const Json& description, const std::string& baseDir);
 
 // The first limit of the format that the event breaks, named by its description field: what
 // the driver's tool would refuse, or what could not stand in the file at all.

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -11,17 +10,16 @@
 #include "format/event_config_format.h"
 #include "format/game.h"
 #include "format/results_package.h"
+#include "platform/whole_files.h"
 #include "rd/event_description.h"
-#include "rd/file_bytes.h"
 #include "rd/latin1.h"
 #include "rd/package_report.h"
 #include "rd/season_command.h"
 #include "util/byte_reader.h"
+#include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int refused = 2;
 constexpr const char* program = "gridlog-rd";
@@ -62,26 +60,26 @@ std::string dumped(const Json& json) {
   return out + "\n";
 }
 
-// An output file's directory is made when it is missing.
-bool writeOutput(const fs::path& path, ByteSpan bytes) {
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  return replaceFileBytes(path, bytes);
-}
+// An output never makes a folder and never writes through a link.
+bool writeOutput(const std::string& path, ByteSpan bytes) { return whole_files::writeFile(path, bytes); }
 
 // A file the command reads, or another of its outputs, by what it is to the Race Director.
 struct NamedFile {
   std::string what;  // "the event description"
-  fs::path path;
+  std::string path;
   bool isInput = true;
 };
 
-// Where a name stands: its directory resolved, its last component as given (an output that is a
-// link is replaced, never followed).
-fs::path placeOf(const fs::path& path) {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(path, ec);
-  return fs::weakly_canonical(absolute.parent_path(), ec) / absolute.filename();
+// Where a name stands: its folder's identity and its last component as given (an output that
+// is a link is replaced, never followed).
+struct Place {
+  whole_files::FileIdentity folder;
+  std::string last;
+  bool operator==(const Place& other) const { return folder.sameFileAs(other.folder) && last == other.last; }
+};
+Place placeOf(const std::string& path) {
+  std::string folder = host_paths::folderOf(path);
+  return {whole_files::identityOf(folder.empty() ? "." : folder, true), host_paths::lastComponentOf(path)};
 }
 
 // An output that is one of the files the command reads (the same name, or the same device and
@@ -89,23 +87,23 @@ fs::path placeOf(const fs::path& path) {
 // it: refused as a usage error before anything is written. True when refused.
 bool refuseOutputOverFile(const NamedFile& output, const std::vector<NamedFile>& others, std::ostream& err) {
   for (const auto& other : others) {
-    std::error_code ec;
     bool oneFile = placeOf(output.path) == placeOf(other.path) ||
-                   (other.isInput && fs::equivalent(output.path, other.path, ec) && !ec);
+                   (other.isInput &&
+                    whole_files::identityOf(output.path, true).sameFileAs(whole_files::identityOf(other.path, true)));
     if (!oneFile) continue;
-    err << program << ": " << output.what << " '" << output.path.string() << "' is " << other.what << " '"
-        << other.path.string() << "' itself: give another name\n";
+    err << program << ": " << output.what << " '" << output.path << "' is " << other.what << " '" << other.path
+        << "' itself: give another name\n";
     return true;
   }
   return false;
 }
 
 // What a read names in its refusal: the file's name, and why it was not read.
-bool reportUnread(const FileRead& read, const std::string& what, const std::string& name, std::uint64_t maxLength,
-                  std::ostream& err) {
-  if (read.outcome == FileRead::Outcome::read) return false;
+bool reportUnread(const whole_files::FileRead& read, const std::string& what, const std::string& name,
+                  std::uint64_t maxLength, std::ostream& err) {
+  if (read.outcome == whole_files::FileRead::Outcome::read) return false;
   err << program << ": " << what << " '" << name << "' ";
-  if (read.outcome == FileRead::Outcome::tooLong) {
+  if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
     err << "has " << read.length << " bytes, more than such a file can have (at most " << maxLength << ")\n";
   } else {
     err << "cannot be read: " << read.reason << "\n";
@@ -134,7 +132,7 @@ struct PackageArguments {
 };
 
 int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
-  auto text = readFileBytes(a.description, maxDescriptionLength);
+  auto text = whole_files::readFile(a.description, maxDescriptionLength);
   if (reportUnread(text, "the event description", a.description, maxDescriptionLength, err)) return refused;
   Json description;
   try {
@@ -146,7 +144,7 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
     err << program << ": " << a.description << " is not valid JSON (UTF-8): " << e.what() << "\n";
     return refused;
   }
-  fs::path baseDir = fs::path(a.description).parent_path();
+  std::string baseDir = host_paths::folderOf(a.description);
   std::vector<NamedFile> inputs{{"the event description", a.description}};
   if (auto trackText = trackTextFileOf(description, baseDir)) inputs.push_back({"the track text file", *trackText});
   if (refuseOutputOverFile({"the event config file (-o)", a.output}, inputs, err)) return refused;
@@ -169,7 +167,7 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
 }
 
 std::optional<event_format::EventConfig> readEventConfig(const std::string& name, std::ostream& err) {
-  auto read = readFileBytes(name, event_format::maxCompleteLength);
+  auto read = whole_files::readFile(name, event_format::maxCompleteLength);
   if (reportUnread(read, "the event config file", name, event_format::maxCompleteLength, err)) return std::nullopt;
   auto event = event_format::decode(read.bytes);
   if (!event) {
@@ -203,10 +201,10 @@ int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
       return refused;
     }
     // `event make` reads the text relative to the description: say where it is from there.
-    std::error_code ec;
-    fs::path from = a.output.empty() ? fs::current_path() : fs::absolute(fs::path(a.output)).parent_path();
-    fs::path relative = fs::relative(fs::absolute(a.trackTextOut), from, ec);
-    textPath = (a.output.empty() || ec || relative.empty()) ? fs::absolute(a.trackTextOut).string() : relative.string();
+    std::string absoluteText = whole_files::absolutePath(a.trackTextOut);
+    textPath = a.output.empty()
+                   ? absoluteText
+                   : host_paths::relativeTo(absoluteText, host_paths::folderOf(whole_files::absolutePath(a.output)));
   }
   std::string json = dumped(descriptionOfEvent(*event, textPath));
   if (a.briefing) {
@@ -232,34 +230,33 @@ enum class Extraction { done, left, failed };
 // Writes the descrambled results file and race CFG copy as <package base>.stn and .cfg, both or
 // neither. A file that exists under either name (one from an earlier extraction, another
 // package's of the same name, a link) is named and left as it is.
-Extraction extract(PackageReport& report, const fs::path& dir, std::ostream& err) {
+Extraction extract(PackageReport& report, const std::string& dir, std::ostream& err) {
   if (!report.package) return Extraction::done;
-  std::string base = fs::path(report.file).stem().string();
+  std::string base = host_paths::stemOf(report.file);
   const std::pair<std::string, const Bytes*> files[] = {{base + ".stn", &report.package->results},
                                                         {base + ".cfg", &report.package->raceCfg}};
-  std::vector<fs::path> made;
+  std::vector<std::string> made;
   auto undo = [&] {
-    std::error_code ec;
-    for (const auto& path : made) fs::remove(path, ec);
+    for (const auto& path : made) whole_files::removeFile(path);
   };
   for (const auto& [name, bytes] : files) {
-    fs::path path = dir / name;
-    switch (createFileBytes(path, *bytes)) {
-      case CreateOutcome::created:
+    std::string path = host_paths::joined(dir, name);
+    switch (whole_files::createFile(path, *bytes)) {
+      case whole_files::CreateOutcome::created:
         made.push_back(path);
         break;
-      case CreateOutcome::exists:
+      case whole_files::CreateOutcome::exists:
         undo();
-        err << program << ": '" << path.string() << "' exists already: it is left as it is, and nothing of '"
-            << report.file << "' is extracted\n";
+        err << program << ": '" << path << "' exists already: it is left as it is, and nothing of '" << report.file
+            << "' is extracted\n";
         return Extraction::left;
-      case CreateOutcome::failed:
+      case whole_files::CreateOutcome::failed:
         undo();
-        err << program << ": '" << path.string() << "' cannot be written\n";
+        err << program << ": '" << path << "' cannot be written\n";
         return Extraction::failed;
     }
   }
-  for (const auto& path : made) report.extracted.push_back(path.string());
+  for (const auto& path : made) report.extracted.push_back(path);
   return Extraction::done;
 }
 
@@ -275,22 +272,21 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
 
   int extractStatus = 0;
   if (!a.extractDir.empty()) {
-    std::error_code ec;
-    fs::create_directories(a.extractDir, ec);
-    if (ec) {
-      err << program << ": the directory '" << a.extractDir << "' cannot be made: " << ec.message() << "\n";
+    std::string whyNot;
+    if (!whole_files::makeDirectories(a.extractDir, &whyNot)) {
+      err << program << ": the directory '" << a.extractDir << "' cannot be made: " << whyNot << "\n";
       return refused;
     }
   }
   std::vector<PackageReport> reports;
   Bytes buffer;  // kept from package to package: an event's packages are about 100 KB each
   for (const auto& file : a.packages) {
-    auto read = readFileInto(file, package_format::maxPackageLength, buffer);
-    if (read.outcome == FileRead::Outcome::unreadable) {
+    auto read = whole_files::readFileInto(file, package_format::maxPackageLength, buffer);
+    if (read.outcome == whole_files::FileRead::Outcome::unreadable) {
       reports.push_back(unreadableFile(file, read.reason));
       continue;
     }
-    if (read.outcome == FileRead::Outcome::tooLong) {
+    if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
       PackageReport tooLong;
       tooLong.file = file;
       tooLong.problem = "it has " + std::to_string(read.length) + " bytes, more than a package can have (at most " +

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "format/results_package.h"
-#include "rd/file_bytes.h"
+#include "platform/whole_files.h"
 #include "rd/latin1.h"
 #include "rd/package_report.h"
 #include "util/fixed_text.h"
@@ -17,7 +17,6 @@
 namespace gridlog::rd {
 namespace {
 
-namespace fs = std::filesystem;
 namespace pkg = package_format;
 
 constexpr std::string_view packageExtension = ".res";
@@ -117,29 +116,27 @@ int SeasonJudgement::exitStatus() const {
   return 0;
 }
 
-std::optional<std::vector<SeasonFile>> listSeasonPackages(const fs::path& dir, std::string* whyNot) {
-  std::vector<SeasonFile> files;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(dir, ec);
-  if (ec) {
-    if (whyNot) *whyNot = "the folder '" + dir.string() + "' cannot be read: " + ec.message();
+std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::string& dir, std::string* whyNot) {
+  std::string reason;
+  std::string failedFolder;
+  auto entries = whole_files::listDirectory(dir, true, &reason, &failedFolder);
+  if (!entries) {
+    if (whyNot) {
+      *whyNot = failedFolder.empty() ? "the folder '" + dir + "' cannot be read: " + reason
+                                     : "a folder under '" + dir + "' cannot be read: " + reason;
+    }
     return std::nullopt;
   }
-  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string name = it->path().filename().string();
+  std::vector<SeasonFile> files;
+  for (auto& entry : *entries) {
+    std::string_view name = entry.relative;
+    name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
     if (name.size() <= packageExtension.size() ||
-        lowerAscii(std::string_view(name).substr(name.size() - packageExtension.size())) != packageExtension) {
+        lowerAscii(name.substr(name.size() - packageExtension.size())) != packageExtension) {
       continue;
     }
-    files.push_back({it->path().lexically_relative(dir).generic_string(), it->path()});
+    files.push_back({std::move(entry.relative), std::move(entry.path)});
   }
-  if (ec) {
-    if (whyNot) *whyNot = "a folder under '" + dir.string() + "' cannot be read: " + ec.message();
-    return std::nullopt;
-  }
-  std::sort(files.begin(), files.end(),
-            [](const SeasonFile& a, const SeasonFile& b) { return a.relative < b.relative; });
   return files;
 }
 
@@ -284,11 +281,11 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
   // thousands of packages.
   Bytes buffer;
   for (const auto& f : files) {
-    auto read = readFileInto(f.path, package_format::maxPackageLength, buffer);
-    if (read.outcome == FileRead::Outcome::read) {
+    auto read = whole_files::readFileInto(f.path, package_format::maxPackageLength, buffer);
+    if (read.outcome == whole_files::FileRead::Outcome::read) {
       auto bytes = ByteSpan(buffer).first(static_cast<std::size_t>(read.length));
       packages.push_back(judgePackage(season, f.relative, bytes, raceCfgLength));
-    } else if (read.outcome == FileRead::Outcome::tooLong) {
+    } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
       packages.push_back(tooLongPackage(f.relative, read.length));
     } else {
       packages.push_back(unreadablePackage(f.relative, read.reason));

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,9 +86,9 @@ struct SeasonReading {
   std::optional<SeasonDescription> season;
   std::vector<SeasonProblem> problems;
 };
-SeasonReading seasonFromDescription(const Json& description, const std::filesystem::path& baseDir);
+SeasonReading seasonFromDescription(const Json& description, const std::string& baseDir);
 // The same from a season file; a file that cannot be read or is no JSON is one problem.
-SeasonReading readSeasonFile(const std::filesystem::path& file);
+SeasonReading readSeasonFile(const std::string& file);
 
 // One package of the season, judged. A malformed or ambiguous package knows no race,
 // division, session or initials: it belongs to nobody until it can be read.
@@ -131,10 +130,10 @@ struct SeasonJudgement {
 // with its name relative to the folder; in byte order.
 struct SeasonFile {
   std::string relative;
-  std::filesystem::path path;
+  std::string path;
 };
 // Nothing, with the reason in whyNot, when a folder cannot be read: no package goes unseen.
-std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::filesystem::path& dir, std::string* whyNot);
+std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::string& dir, std::string* whyNot);
 
 // One package on its own: the checks of `package show --event` against its race's event,
 // and every verdict that needs only the package and the description.

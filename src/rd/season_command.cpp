@@ -1,17 +1,16 @@
 #include "rd/season_command.h"
 
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/whole_files.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
 #include "util/fixed_text.h"
+#include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int refused = 2;
 constexpr const char* program = "gridlog-rd";
@@ -24,56 +23,28 @@ struct Output {
 
 // An output is written to a new file beside it and renamed over its name when complete: never
 // through a link, and never half a page where the league's page stood.
-bool writeWhole(const fs::path& path, const std::string& text, std::string& whyNot) {
-  std::error_code ec;
-  fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  fs::create_directories(dir, ec);
-  std::string partName = ".";  // in one string: g++ 12 at -O3 sees an overlap in "." + name
-  partName += path.filename().string();
-  partName += ".part";
-  fs::path part = dir / partName;
-  {
-    std::ofstream file(part, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      fs::remove(part, ec);
-      whyNot = "it cannot be written";
-      return false;
-    }
-  }
-  fs::rename(part, path, ec);
-  if (ec) {
-    whyNot = ec.message();
-    fs::remove(part, ec);
-    return false;
-  }
-  return true;
+bool writeWhole(const std::string& path, const std::string& text, std::string& whyNot) {
+  return whole_files::writeFile(path, ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                &whyNot);
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
+bool sameFile(const whole_files::FileIdentity& a, const std::string& b) {
+  return a.sameFileAs(whole_files::identityOf(b, true));
 }
 
 // An output must not be one of the season's own inputs: the season file, an event, a package.
-// A package is a *.res file: an output under another name is one only as a second link to it.
-std::optional<std::string> inputUnder(const fs::path& output, const fs::path& seasonFile,
+std::optional<std::string> inputUnder(const std::string& output, const std::string& seasonFile,
                                       const SeasonDescription& season, const std::vector<SeasonFile>& packages) {
-  std::error_code ec;
-  if (!fs::exists(output, ec)) return std::nullopt;
-  if (sameFile(output, seasonFile)) return "the season file";
+  const auto identity = whole_files::identityOf(output, true);
+  if (identity.kind == whole_files::FileKind::missing) return std::nullopt;
+  if (sameFile(identity, seasonFile)) return "the season file";
   for (const auto& race : season.races) {
-    if (sameFile(output, seasonFile.parent_path() / race.eventFile)) {
+    if (sameFile(identity, host_paths::joined(host_paths::folderOf(seasonFile), race.eventFile))) {
       return "the event of race " + std::to_string(race.race);
     }
   }
-  std::string name = output.filename().string();
-  bool namedAsPackage = name.size() > 4 && lowerAscii(std::string_view(name).substr(name.size() - 4)) == ".res";
-  if (namedAsPackage || fs::hard_link_count(output, ec) > 1) {
-    for (const auto& f : packages) {
-      if (sameFile(output, f.path)) return "the package " + f.relative;
-    }
+  for (const auto& f : packages) {
+    if (sameFile(identity, f.path)) return "the package " + f.relative;
   }
   return std::nullopt;
 }
@@ -89,7 +60,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
     return refused;
   }
 
-  fs::path seasonFile(a.seasonFile);
+  const std::string& seasonFile = a.seasonFile;
   SeasonReading reading = readSeasonFile(seasonFile);
   if (!reading.season) {
     for (const auto& p : reading.problems)
@@ -97,9 +68,9 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
     return refused;
   }
   const SeasonDescription& season = *reading.season;
-  fs::path dir = !a.dir.empty()                 ? fs::path(a.dir)
-                 : seasonFile.has_parent_path() ? seasonFile.parent_path()
-                                                : fs::path(".");
+  std::string dir = !a.dir.empty()                              ? a.dir
+                    : !host_paths::folderOf(seasonFile).empty() ? host_paths::folderOf(seasonFile)
+                                                                : std::string(".");
 
   std::string whyNot;
   auto files = listSeasonPackages(dir, &whyNot);

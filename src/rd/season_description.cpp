@@ -2,14 +2,13 @@
 #include <algorithm>
 #include <set>
 
-#include "rd/file_bytes.h"
+#include "platform/whole_files.h"
 #include "rd/season.h"
 #include "util/fixed_text.h"
+#include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The tool takes race numbers 1 to 32.
 constexpr int firstRace = 1;
@@ -90,7 +89,7 @@ std::optional<std::string> keyList(const Json& object, const std::string& path, 
   return ok ? std::optional(keys) : std::nullopt;
 }
 
-std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, const fs::path& baseDir,
+std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, const std::string& baseDir,
                                    Problems& problems) {
   if (!json.is_object()) {
     problems.add(path, "a race (an object with \"race\", \"name\" and \"event\"), not " + shown(json));
@@ -122,19 +121,19 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
   if (event) {
     race.eventFile = *event;
     // The Race Director's own files: any path, "..", even absolute, is his to name.
-    fs::path file = baseDir / fs::path(*event);
-    auto read = readFileBytes(file, event_format::maxCompleteLength);
-    if (read.outcome == FileRead::Outcome::unreadable) {
-      problems.add(at(path, "event"), "the event config file '" + file.string() + "' cannot be read: " + read.reason);
+    std::string file = host_paths::joined(baseDir, *event);
+    auto read = whole_files::readFile(file, event_format::maxCompleteLength);
+    if (read.outcome == whole_files::FileRead::Outcome::unreadable) {
+      problems.add(at(path, "event"), "the event config file '" + file + "' cannot be read: " + read.reason);
       ok = false;
-    } else if (read.outcome == FileRead::Outcome::tooLong) {
-      problems.add(at(path, "event"), "the event config file '" + file.string() + "' has " +
-                                          std::to_string(read.length) + " bytes, more than such a file can have");
+    } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
+      problems.add(at(path, "event"), "the event config file '" + file + "' has " + std::to_string(read.length) +
+                                          " bytes, more than such a file can have");
       ok = false;
     } else if (auto decoded = event_format::decode(read.bytes)) {
       race.event = std::move(*decoded);
     } else {
-      problems.add(at(path, "event"), "the event config file '" + file.string() +
+      problems.add(at(path, "event"), "the event config file '" + file +
                                           "' is damaged: it ends before the end of its race settings block");
       ok = false;
     }
@@ -192,7 +191,7 @@ std::optional<SeasonDriver> driverFrom(const Json& json, const std::string& path
 
 }  // namespace
 
-SeasonReading seasonFromDescription(const Json& description, const fs::path& baseDir) {
+SeasonReading seasonFromDescription(const Json& description, const std::string& baseDir) {
   Problems problems;
   SeasonReading reading;
   if (!description.is_object()) {
@@ -249,13 +248,13 @@ SeasonReading seasonFromDescription(const Json& description, const fs::path& bas
   return reading;
 }
 
-SeasonReading readSeasonFile(const fs::path& file) {
+SeasonReading readSeasonFile(const std::string& file) {
   SeasonReading reading;
-  auto read = readFileBytes(file, maxDescriptionLength);
-  if (read.outcome != FileRead::Outcome::read) {
+  auto read = whole_files::readFile(file, maxDescriptionLength);
+  if (read.outcome != whole_files::FileRead::Outcome::read) {
     reading.problems.push_back(
-        {"(file)", "the season file '" + file.string() + "' " +
-                       (read.outcome == FileRead::Outcome::tooLong
+        {"(file)", "the season file '" + file + "' " +
+                       (read.outcome == whole_files::FileRead::Outcome::tooLong
                             ? "has " + std::to_string(read.length) + " bytes, more than a description can have"
                             : "cannot be read: " + read.reason)});
     return reading;
@@ -268,10 +267,10 @@ SeasonReading readSeasonFile(const fs::path& file) {
     reading.problems.push_back({"(file)", e.message()});
     return reading;
   } catch (const Json::exception& e) {
-    reading.problems.push_back({"(file)", "'" + file.string() + "' is not valid JSON (UTF-8): " + e.what()});
+    reading.problems.push_back({"(file)", "'" + file + "' is not valid JSON (UTF-8): " + e.what()});
     return reading;
   }
-  return seasonFromDescription(description, file.parent_path());
+  return seasonFromDescription(description, host_paths::folderOf(file));
 }
 
 const SeasonRace* SeasonDescription::findRace(int race) const {
