@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/session_driver.h"
+#include "format/game_names.h"
 #include "format/results_package.h"
 #include "platform/fault_injection.h"
 #include "platform/heap_block.h"
@@ -234,7 +235,7 @@ TEST(PackageWriter, PackageNameReplacesTheResultsExtension) {
       {"abcq07g5.res", "abcq07g5.stn"},
       {"xyzr12l5.res", "xyzr12l5.stn"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.expected, packageNameFor(c.resultsFileName));
+  for (const auto& c : cases) EXPECT_EQ(c.expected, game_names::packageNameFor(c.resultsFileName));
 }
 
 TEST(PackageWriter, AResultsFileThatCannotBeOpenedForWritingCountsAsMissing) {

@@ -8,6 +8,7 @@
 
 #include "event/event_config.h"
 #include "event/race_cfg.h"
+#include "format/game_names.h"
 #include "testing/game_dir.h"
 #include "testing/test_host.h"
 
@@ -111,9 +112,9 @@ TEST(RaceCfg, BackupAndBaseNames) {
       {"race.bak", "RACE.CFG"}, {"race.bak", "race.cfg"}, {"zepha.bak", "ZEPHA.cfg"},
       {"a.bak", "a.cfg.cfg"},   {"my.bak", "My.CfgX"},
   };
-  for (const auto& c : backups) EXPECT_EQ(c.expected, raceCfgBackupFor(c.name)) << c.name;
+  for (const auto& c : backups) EXPECT_EQ(c.expected, game_names::raceCfgBackupFor(c.name)) << c.name;
   const Case bases[] = {{"gn", "GN.LST"}, {"late", "Late.Lst"}, {"abcdefgh", "ABCDEFGH.LST"}, {"x", "X.LST.LST"}};
-  for (const auto& c : bases) EXPECT_EQ(c.expected, fieldListBaseName(c.name)) << c.name;
+  for (const auto& c : bases) EXPECT_EQ(c.expected, game_names::fieldListBaseName(c.name)) << c.name;
 }
 
 // The intake up to the race CFG patch, on the sample event with the given race CFG name.

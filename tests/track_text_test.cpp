@@ -12,6 +12,7 @@
 #include "event/event_config.h"
 #include "event/track_text.h"
 #include "format/briefing_text.h"
+#include "format/game_names.h"
 #include "testing/game_dir.h"
 #include "testing/test_host.h"
 
@@ -35,8 +36,10 @@ TEST(TrackText, PathAndBackupNameKeepTheirCase) {
       {"TRACKS\\a.txt\\a.txt.txt", "TRACKS\\a.txt\\a.txt.bak", "TRACKS", "a.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.path, trackTextPathFor(c.tracksDir, c.trackName));
-    EXPECT_EQ(c.backup, trackTextBackupFor(c.path));
+    auto names = game_names::trackTextNames(c.tracksDir, c.trackName);
+    EXPECT_EQ(c.path, names.file);
+    EXPECT_EQ(c.backup, names.backup);
+    EXPECT_EQ(c.backup, game_names::trackTextBackupFor(c.path));
   }
 }
 
@@ -160,7 +163,7 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
     SessionState state = openedEvent(t, c.tracksDir);
     installTrackText(t.host, state, FreshListings());
     EXPECT_EQ(200, state.laps);
-    EXPECT_EQ(trackTextPathFor(c.tracksDir, "OVAL"), state.trackTextPath.view());
+    EXPECT_EQ(game_names::trackTextNames(c.tracksDir, "OVAL").file, state.trackTextPath.view());
     EXPECT_EQ(c.during, filesIn(g.dir.path() + "/" + c.hostDir));
 
     closeEventConfig(state);

@@ -40,7 +40,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   expectCut(p.carsDir, *lines, 4, size);
   expectCut(p.cfgName, *lines, 5, size);
 
-  if (!files::writeTextLines(parametersFileName, newParametersFileName, parameterLines(p)))
+  if (!files::writeTextLines(parametersFileName, game_names::parametersTemporaryName(), parameterLines(p)))
     brokenPromise("the save failed", size);
   auto again = files::readTextLines(parametersFileName);
   Parameters q;

@@ -7,6 +7,7 @@
 
 #include "cars/field_list.h"
 #include "format/game.h"
+#include "format/game_names.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 #include "util/format_text.h"
@@ -77,7 +78,8 @@ void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
   std::optional<std::size_t> first;
   for (int i = 0; i < state.usedCars(); ++i) {
     auto car = static_cast<std::size_t>(i);
-    std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
+    std::string path =
+        game_names::carFilePath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
     state.workPath = path;
     auto file = files::File::openReadWrite(path, kept);
     if (!file) continue;

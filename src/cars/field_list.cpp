@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cars/restore.h"
+#include "format/game_names.h"
 #include "format/plain_name.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
@@ -22,7 +23,7 @@ constexpr std::uint64_t maxFieldListLength = 65535;
 }  // namespace
 
 void refuseFieldList(Host& host, SessionState& state, files::KeptListings& kept, const std::string& fault) {
-  std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.raceSettings.fieldListName());
+  std::string path = game_names::fieldListPath(state.parameters.carsDir.view(), state.raceSettings.fieldListName());
   undoRun(host, state, kept);
   host.console.write(formatText(badList, path.c_str(), fault.c_str()));
   throw RunEnd::finishedWith(1);
@@ -30,7 +31,7 @@ void refuseFieldList(Host& host, SessionState& state, files::KeptListings& kept,
 
 void readFieldList(Host& host, SessionState& state, files::KeptListings& kept) {
   std::string listName(state.raceSettings.fieldListName());
-  std::string path = files::joinDosPath(state.parameters.carsDir.view(), listName);
+  std::string path = game_names::fieldListPath(state.parameters.carsDir.view(), listName);
   state.workPath = path;
   auto file = files::File::openReadWrite(path, kept);
   if (!file) {

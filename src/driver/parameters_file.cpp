@@ -63,7 +63,8 @@ void offerParametersFile(Host& host, SessionState& state) {
 void saveParametersFile(Host& host, SessionState& state) {
   askYesNo(host, state, saveQuestion);
   if (!answeredYes(state)) return;
-  if (!files::writeTextLines(parametersFileName, newParametersFileName, parameterLines(state.parameters))) {
+  if (!files::writeTextLines(parametersFileName, game_names::parametersTemporaryName(),
+                             parameterLines(state.parameters))) {
     host.console.write(formatText(cannotSave, parametersFileName));
   }
 }

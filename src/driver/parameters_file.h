@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "format/game_names.h"
 #include "platform/host.h"
 #include "session/session_state.h"
 
 namespace gridlog {
 
-constexpr const char* parametersFileName = "lapbook.ini";
-// The save is written here first and renamed over lapbook.ini when complete; the next save
-// replaces one that a crash left behind.
-constexpr const char* newParametersFileName = "lapbook.new";
+constexpr const char* parametersFileName = game_names::parametersFileName;
+// The save is written to game_names::parametersTemporaryName() first and renamed over
+// lapbook.ini when complete; the next save replaces one that a crash left behind.
 
 // The six fields from the file's lines, cut as above.
 void fillParameters(Parameters& parameters, const std::vector<std::string>& lines);

@@ -13,6 +13,7 @@
 #include "event/event_config.h"
 #include "event/race_cfg.h"
 #include "event/track_text.h"
+#include "format/game_names.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "results/banner.h"
@@ -81,8 +82,9 @@ void prepareEvent(Host& host, SessionState& state) {
 
   readFieldList(host, state, kept);
   const std::string resultsFile = resultsFileNameFor(state);
-  prepareCarFiles(host, state, kept,
-                  {{resultsFile, "the results file"}, {packageNameFor(resultsFile), "the results package"}});
+  prepareCarFiles(
+      host, state, kept,
+      {{resultsFile, "the results file"}, {game_names::packageNameFor(resultsFile), "the results package"}});
 }
 
 int runSession(Host& host, SessionState& state) {

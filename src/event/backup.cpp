@@ -28,7 +28,7 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   file.originalIsLink = original == files::HostFileKind::link;
   auto backup = files::hostFileKind(file.backupHostName, kept);
   file.backupWasThere = backup != files::HostFileKind::missing;
-  file.copyTemporaryHostName = freeTemporaryHostNameFor(file.hostName, [&kept](const std::string& name) {
+  file.copyTemporaryHostName = freeTemporaryNameFor(file.hostName, [&kept](const std::string& name) {
     return files::hostFileKind(name, kept) != files::HostFileKind::missing;
   });
   // Only a file (or a link) is kept as a game file's backup: the restore brings back nothing

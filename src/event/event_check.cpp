@@ -3,6 +3,7 @@
 #include "event/event_source.h"
 #include "format/event_config_format.h"
 #include "format/game.h"
+#include "format/game_names.h"
 #include "format/plain_name.h"
 #include "platform/files.h"
 #include "util/format_text.h"
@@ -16,10 +17,6 @@ namespace fmt = event_format;
 [[noreturn]] void refuse(Host& host, const std::string& message) {
   host.console.write(message);
   throw RunEnd::finishedWith(1);
-}
-
-bool containsFolded(std::string_view text, std::string_view marker) {
-  return lowerAscii(text).find(marker) != std::string::npos;
 }
 
 // The tool's wording of each limit an event config file can break.
@@ -99,7 +96,7 @@ void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept
   }
 
   const std::string cfg = state.parameters.cfgName.str();
-  if (!containsFolded(cfg, ".cfg")) {
+  if (!game_names::isRaceCfgName(cfg)) {
     refuse(host, formatText("\nThe race CFG file name '%s' has no '.cfg' in it.\n", cfg.c_str()));
   }
   // The patch writes into the file: a read-only one is refused before anything changes.

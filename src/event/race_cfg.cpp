@@ -2,6 +2,7 @@
 
 #include "event/backup.h"
 #include "event/event_config.h"
+#include "format/game_names.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 #include "util/format_text.h"
@@ -33,10 +34,11 @@ void patchRaceCfg(Host& host, SessionState& state, files::KeptListings& kept) {
     throw RunEnd::abandonedRun();
   }
 
-  state.cfgBackupName = raceCfgBackupFor(cfgName);
-  std::size_t entry = keepBackup(host, state.changes, cfgName, state.cfgBackupName.str(), cfgName, kept);
+  auto names = game_names::raceCfgNames(cfgName);
+  state.cfgBackupName = names.backup;
+  std::size_t entry = keepBackup(host, state.changes, names.file, names.backup, cfgName, kept);
 
-  state.workPath = fieldListBaseName(state.raceSettings.fieldListName());
+  state.workPath = game_names::fieldListBaseName(state.raceSettings.fieldListName());
   patchRaceCfgBytes(block.span(), state.raceSettings);
 
   if (!installCopy(state.changes, entry, block.span(), kept)) {

@@ -11,11 +11,7 @@
 
 namespace gridlog {
 
-// tracksDir\trackName\trackName.txt, no case changed.
-std::string trackTextPathFor(std::string_view tracksDir, std::string_view trackName);
-// The path with its final ".txt" (the one the tool appended) replaced by ".bak".
-std::string trackTextBackupFor(std::string_view trackTextPath);
-
+// The text's name and its backup's: game_names::trackTextNames.
 void installTrackText(Host& host, SessionState& state, files::KeptListings& kept);
 
 }  // namespace gridlog

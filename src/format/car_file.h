@@ -37,9 +37,7 @@ inline SetupValues setupValuesFrom(std::span<const std::uint8_t, game::carSetupV
 
 inline SetupValueBytes setupValuesBytes(const SetupValues& values) {
   SetupValueBytes bytes{};
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    for (std::size_t b = 0; b < 4; ++b) bytes[4 * k + b] = static_cast<std::uint8_t>(values[k] >> (8 * b));
-  }
+  for (std::size_t k = 0; k < values.size(); ++k) storeLe32At(bytes, 4 * k, values[k]);
   return bytes;
 }
 

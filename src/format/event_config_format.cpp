@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "format/game_names.h"
 #include "format/plain_name.h"
 #include "format/scramble.h"
 #include "util/fixed_text.h"
@@ -87,7 +88,7 @@ std::optional<Limit> firstBrokenLimit(const EventParts& parts) {
   if (parts.raceSettings == nullptr) return std::nullopt;
   if (!parts.raceSettings->fieldListNameTerminated()) return Limit::fieldListNameEnd;
   std::string_view listName = parts.raceSettings->fieldListName();
-  if (lowerAscii(listName).find(".lst") == std::string::npos) return Limit::fieldListNameLst;
+  if (!game_names::isFieldListName(listName)) return Limit::fieldListNameLst;
   if (!isPlainFileName(listName)) return Limit::fieldListNamePlain;
   return std::nullopt;
 }

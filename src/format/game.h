@@ -33,9 +33,6 @@ constexpr std::uint64_t carFileMinimumLength = 63;  // the setup values end at o
 constexpr std::uint64_t raceCfgMinimumLength = 56;
 constexpr std::uint64_t raceCfgMaximumLength = 65534;
 
-constexpr const char* trackTextExtension = ".txt";
-constexpr const char* backupExtension = ".bak";
-constexpr const char* resultsExtension = ".stn";
-constexpr const char* packageExtension = ".res";
+// The names of the game's files and of the tool's files beside them: format/game_names.h.
 
 }  // namespace gridlog::game

@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "format/game.h"
 #include "util/byte_reader.h"
 
 namespace gridlog::journal_format {
@@ -37,7 +38,6 @@ constexpr std::array<std::uint8_t, 8> magic = {'G', 'R', 'I', 'D', 'L', 'O', 'G'
 constexpr std::uint16_t version = 1;
 // No record holds more than a few paths of a few hundred bytes each.
 constexpr std::uint32_t maxPayloadLength = 16 * 1024;
-constexpr std::size_t setupValuesSize = 32;
 
 struct Header {
   std::string tracksDir;
@@ -59,7 +59,7 @@ struct ReplacedFile {
 struct Car {
   std::string dosName;
   std::string host;
-  std::array<std::uint8_t, setupValuesSize> setupValues{};
+  std::array<std::uint8_t, game::carSetupValuesSize> setupValues{};  // the car file's layout: format/game.h
   bool operator==(const Car&) const = default;
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/fixed_text.h"
+#include "format/game_names.h"
 
 namespace gridlog {
 namespace {
@@ -25,20 +25,10 @@ constexpr PatchStep valueSteps[] = {
     {52, RaceSettings::windSpeedAt, 4, "windSpeed"},       {53, RaceSettings::windDirectionAt, 1, "windDirection"},
 };
 
-std::string cutAt(std::string text, std::string_view marker) {
-  auto at = text.find(marker);
-  if (at != std::string::npos) text.resize(at);
-  return text;
-}
-
 }  // namespace
 
-std::string raceCfgBackupFor(std::string_view cfgName) { return cutAt(lowerAscii(cfgName), ".cfg") + ".bak"; }
-
-std::string fieldListBaseName(std::string_view fieldListName) { return cutAt(lowerAscii(fieldListName), ".lst"); }
-
 void patchRaceCfgBytes(std::span<std::uint8_t> cfg, const RaceSettings& settings) {
-  std::string base = fieldListBaseName(settings.fieldListName());
+  std::string base = game_names::fieldListBaseName(settings.fieldListName());
   for (std::size_t i = 0; i <= base.size() && fieldListNameAt + i < cfg.size(); ++i) {
     cfg[fieldListNameAt + i] = i < base.size() ? static_cast<std::uint8_t>(base[i]) : 0;
   }
@@ -51,7 +41,7 @@ void patchRaceCfgBytes(std::span<std::uint8_t> cfg, const RaceSettings& settings
 
 std::vector<std::size_t> patchedRaceCfgOffsets(const RaceSettings& settings) {
   std::vector<std::size_t> offsets;
-  std::size_t nameBytes = fieldListBaseName(settings.fieldListName()).size() + 1;
+  std::size_t nameBytes = game_names::fieldListBaseName(settings.fieldListName()).size() + 1;
   for (std::size_t i = 0; i < nameBytes; ++i) offsets.push_back(fieldListNameAt + i);
   for (const auto& step : valueSteps) {
     for (std::size_t b = 0; b < step.width; ++b) offsets.push_back(step.cfgOffset + b);
@@ -64,7 +54,7 @@ std::vector<std::size_t> patchedRaceCfgOffsets(const RaceSettings& settings) {
 std::string_view patchedRaceCfgField(const RaceSettings& settings, std::size_t offset) {
   // The last step that writes a byte decides it, as in patchRaceCfgBytes.
   std::string_view field;
-  std::size_t nameBytes = fieldListBaseName(settings.fieldListName()).size() + 1;
+  std::size_t nameBytes = game_names::fieldListBaseName(settings.fieldListName()).size() + 1;
   if (offset >= fieldListNameAt && offset < fieldListNameAt + nameBytes) field = "fieldListName";
   for (const auto& step : valueSteps) {
     if (offset >= step.cfgOffset && offset < step.cfgOffset + step.width) field = step.field;

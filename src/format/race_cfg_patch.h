@@ -30,11 +30,6 @@
 
 namespace gridlog {
 
-// cfgName lower-cased, cut at its first ".cfg", ".bak" appended: RACE.CFG gives race.bak.
-std::string raceCfgBackupFor(std::string_view cfgName);
-// The field list's base name as the race CFG file carries it: lower-cased, cut at ".lst".
-std::string fieldListBaseName(std::string_view fieldListName);
-
 // Applies the patch table to a race CFG file's bytes (at least 56 of them).
 void patchRaceCfgBytes(std::span<std::uint8_t> cfg, const RaceSettings& settings);
 // The offsets the patch table writes for these settings, in increasing order.

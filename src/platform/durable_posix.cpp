@@ -13,6 +13,7 @@
 
 #include "platform/durable.h"
 #include "platform/fault_injection.h"
+#include "util/numbered_names.h"
 
 namespace gridlog::durable {
 namespace {
@@ -182,14 +183,13 @@ bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error) {
   // A file of the first name can only be one that an earlier replace left when it died: it is
   // cleared away. Where that fails (a directory stands there, say), the next free name is taken,
   // so nothing left in the directory ever stops the journal from being rewritten.
-  constexpr int freshNames = 1000;
-  std::string fresh = hostPath + ".new";
+  std::string fresh = temporaryNameFor(hostPath);
   if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) error = errno;
   std::optional<AppendFile> file;
-  for (int number = 1; number <= freshNames && !file; ++number) {
+  for (int number = 1; number <= numberedNamesPerFile && !file; ++number) {
     file = AppendFile::createExclusive(fresh, error);
     if (!file && error != EEXIST) return false;
-    if (!file) fresh = hostPath + ".new" + std::to_string(number);
+    if (!file) fresh = temporaryNameFor(hostPath, number);
   }
   if (!file) return false;
   if (!file->append(bytes) || !file->sync()) {

@@ -7,7 +7,7 @@
 // mistaken file of many gigabytes would otherwise fill the memory), and a FIFO or a device
 // under the name is refused without waiting for it. An output never goes through a symbolic
 // link and never makes a folder: it is written to a new file in its own folder under the first
-// free temporary name (util/temporary_names.h), synced, and renamed over its name (so a failed
+// free temporary name (util/numbered_names.h), synced, and renamed over its name (so a failed
 // write leaves the old file as it was); or, made exclusively, only where nothing stands.
 #pragma once
 

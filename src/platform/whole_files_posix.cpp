@@ -13,7 +13,7 @@
 
 #include "platform/whole_files.h"
 #include "util/host_paths.h"
-#include "util/temporary_names.h"
+#include "util/numbered_names.h"
 
 namespace gridlog::whole_files {
 
@@ -200,9 +200,9 @@ bool writeFile(const std::string& path, ByteSpan bytes, std::string* whyNot) {
   }
   // A leftover under a temporary name is passed by; another run that takes the same free name
   // between the look and the create makes the create fail, and the next name is tried. One pass
-  // over the names, the rule of util/temporary_names.h.
-  for (int number = 0; number < temporary_names::perFile; ++number) {
-    const std::string temporary = temporary_names::nameFor(path, number);
+  // over the names, the rule of util/numbered_names.h.
+  for (int number = 0; number < numberedNamesPerFile; ++number) {
+    const std::string temporary = temporaryNameFor(path, number);
     if (taken(temporary)) continue;
     errno = 0;
     const int made = createExclusively(temporary, bytes, true);

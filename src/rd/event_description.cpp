@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "format/game_names.h"
 #include "format/plain_name.h"
 #include "platform/whole_files.h"
 #include "rd/latin1.h"
@@ -99,7 +100,7 @@ std::optional<DescriptionError> checkFieldListName(std::string_view name) {
                                                  std::to_string(name.size())};
   }
   if (!isPlainFileName(name)) return fieldListNameNotPlain();
-  if (lowerAscii(name).find(".lst") == std::string::npos) return fieldListNameWithoutLst();
+  if (!game_names::isFieldListName(name)) return fieldListNameWithoutLst();
   return std::nullopt;
 }
 

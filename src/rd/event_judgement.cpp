@@ -4,6 +4,7 @@
 
 #include "format/briefing_text.h"
 #include "format/game.h"
+#include "format/game_names.h"
 #include "format/race_cfg_patch.h"
 #include "rd/latin1.h"
 #include "util/fixed_text.h"
@@ -105,7 +106,7 @@ void compareSettings(const Comparison& c, std::vector<std::string>& out) {
                   std::to_string(s.racePercent()) + " percent");
   }
   byOffset(1);
-  std::string eventList = fieldListBaseName(s.fieldListName());
+  std::string eventList = game_names::fieldListBaseName(s.fieldListName());
   if (c.differsIn(fieldListAt, std::min(eventList.size() + 1, fieldListRoom))) {
     out.push_back("field list is " + quoted(fieldListIn(c.cfg())) + ", the event's is " + quoted(eventList));
   }

@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "format/game_names.h"
 #include "format/results_package.h"
 #include "platform/whole_files.h"
 #include "rd/latin1.h"
@@ -55,7 +56,7 @@ std::string initialsIn(const pkg::Head& head) {
 std::string packageNameFor(const std::string& initials, char session, int race, char division) {
   std::array<char, 8> number{};
   std::snprintf(number.data(), number.size(), "%02d", race);
-  return initials + session + number.data() + division + "5" + std::string(packageExtension);
+  return game_names::packageNameFor(game_names::resultsFileName(initials, session, number.data(), division));
 }
 
 std::string raceTitle(const SeasonRace& race) { return "race " + std::to_string(race.race) + " (" + race.name + ")"; }

@@ -1,7 +1,7 @@
 #include "results/briefing.h"
 
 #include "format/briefing_text.h"
-#include "format/game.h"
+#include "format/game_names.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "results/banner.h"
@@ -21,7 +21,6 @@ constexpr const char* previousResults = "\nI'm sorry but the previous %s file wi
 constexpr int briefingPause_s = 5;
 constexpr int announcementPause_s = 3;
 constexpr int previousResultsPause_s = 3;
-constexpr std::size_t initialsInName = 3;
 constexpr std::size_t maxGameArguments = 4;
 
 }  // namespace
@@ -37,13 +36,9 @@ void showBriefing(Host& host, SessionState& state) {
 
 std::string resultsFileNameFor(const SessionState& state) {
   // Only three initials fit the 8.3 name, whatever a hand-edited parameters file holds.
-  std::string name(state.parameters.initials.view().substr(0, initialsInName));
-  name += state.sessionKind == 0 ? 'q' : 'r';
-  name += state.raceNumberText.view();
-  name += (state.divisionKey == 'G' || state.divisionKey == 'g') ? 'g' : 'l';
-  name += "5";
-  name += game::resultsExtension;
-  return name;
+  return game_names::resultsFileName(state.parameters.initials.view(), state.sessionKind == 0 ? 'q' : 'r',
+                                     state.raceNumberText.view(),
+                                     (state.divisionKey == 'G' || state.divisionKey == 'g') ? 'g' : 'l');
 }
 
 void makeResultsFileName(SessionState& state) { state.resultsFileName = resultsFileNameFor(state); }

@@ -5,6 +5,7 @@
 
 #include "cars/car_file_io.h"
 #include "format/car_file.h"
+#include "format/game_names.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // Reads car i and compares it; false at the first difference (or an unreadable file).
 bool carHoldsMandatedValues(SessionState& state, std::size_t car, files::KeptListings& kept) {
-  std::string path = files::joinDosPath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
+  std::string path = game_names::carFilePath(state.parameters.carsDir.view(), state.foundCars[car].carFileName.view());
   state.workPath = path;
   auto file = files::File::openReadWrite(path, kept);
   if (!file) return false;

@@ -4,6 +4,7 @@
 
 #include "cars/restore.h"
 #include "format/game.h"
+#include "format/game_names.h"
 #include "format/results_package.h"
 #include "format/scramble.h"
 #include "platform/files.h"
@@ -58,15 +59,8 @@ std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& l
 
 }  // namespace
 
-std::string packageNameFor(std::string_view resultsFileName) {
-  std::string name(resultsFileName);
-  auto at = name.find(game::resultsExtension);
-  if (at != std::string::npos) name.resize(at);
-  return name + game::packageExtension;
-}
-
 void refuseUnreplaceablePackage(Host& host, const SessionState& state, files::KeptListings& kept) {
-  const std::string name = packageNameFor(resultsFileNameFor(state));
+  const std::string name = game_names::packageNameFor(resultsFileNameFor(state));
   const std::string hostName = files::resolveDosPath(name, kept);
   const char* reason = nullptr;
   switch (files::hostFileKind(hostName, kept)) {
@@ -104,13 +98,13 @@ void startResultsPackage(Host& host, SessionState& state, files::KeptListings& k
     state.header.textLength = resultsLength;
     applyScrambleOffset(block->span());
 
-    state.resultsFileName = packageNameFor(state.resultsFileName.view());
+    state.resultsFileName = game_names::packageNameFor(state.resultsFileName.view());
     // Written to a new file beside it and renamed over the announced name when complete: an
     // earlier package stays whole until then, and nothing is written through a link.
     CreatedPackage package;
     package.dosName = state.resultsFileName.str();
     package.hostName = files::resolveDosPath(package.dosName, kept);
-    package.temporaryHostName = freeTemporaryHostNameFor(package.hostName, [&kept](const std::string& name) {
+    package.temporaryHostName = freeTemporaryNameFor(package.hostName, [&kept](const std::string& name) {
       return files::hostFileKind(name, kept) != files::HostFileKind::missing;
     });
     std::size_t entry = state.changes.add(package);

@@ -14,9 +14,6 @@
 
 namespace gridlog {
 
-// "abcr07g5.stn" gives "abcr07g5.res".
-std::string packageNameFor(std::string_view resultsFileName);
-
 // Part of the validation pass, before any game file changes: a package of an earlier run under
 // the name this run will announce that cannot be replaced (read-only, or not a regular file: a
 // directory, a FIFO) would stay there, unchanged, for the driver to send. The run ends with a

@@ -19,52 +19,11 @@
 #include <vector>
 
 #include "format/game.h"
+#include "format/game_names.h"
 
 namespace gridlog {
 
 constexpr int maxCars = 40;
-
-// The temporary file that a file the tool writes as a whole is written to, in the same
-// directory, before it takes its name: the name with ".new" appended, or ".new1" to ".new999"
-// where that name is taken. Two dots never stand in a DOS name, so no file of the game or the
-// driver can have one of these names; one that stands there is a temporary file that a run
-// left (cut off, and its journal moved away): it is never touched, and never in the way of a
-// later run, which takes the first name that is free.
-constexpr int temporaryNamesPerFile = 1000;
-
-inline std::string temporaryHostNameFor(std::string_view hostName, int number = 0) {
-  std::string name(hostName);
-  name += ".new";
-  if (number > 0) name += std::to_string(number);
-  return name;
-}
-
-// The first of the file's temporary names under which nothing stands (`taken` looks without
-// following a link); the first name when all are taken, whose exclusive create then fails.
-template <typename Taken>
-std::string freeTemporaryHostNameFor(std::string_view hostName, Taken taken) {
-  for (int number = 0; number < temporaryNamesPerFile; ++number) {
-    std::string name = temporaryHostNameFor(hostName, number);
-    if (!taken(name)) return name;
-  }
-  return temporaryHostNameFor(hostName);
-}
-
-// True for one of the names that temporaryHostNameFor builds for the file (a journal may hold
-// no other).
-inline bool isTemporaryHostNameFor(std::string_view temporary, std::string_view hostName) {
-  const std::string_view suffix = ".new";
-  if (temporary.size() <= hostName.size() || temporary.substr(0, hostName.size()) != hostName) return false;
-  std::string_view rest = temporary.substr(hostName.size());
-  if (rest.substr(0, suffix.size()) != suffix) return false;
-  std::string_view number = rest.substr(suffix.size());
-  if (number.empty()) return true;
-  if (number.size() > 3 || number[0] == '0') return false;
-  for (char c : number) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 // A game file (the track text, the race CFG file) that the event's copy replaces: the original
 // goes to its backup, the copy is written to a temporary file and then takes the original's
@@ -80,7 +39,7 @@ struct ReplacedFile {
   // A backup that an earlier run left behind stood there before this run: it is taken as the
   // original, and the original stays under its name until the copy replaces it.
   bool backupWasThere = false;
-  std::string copyTemporaryHostName;  // the first free of temporaryHostNameFor(hostName, n)
+  std::string copyTemporaryHostName;  // the first free of hostName's temporary names (format/game_names.h)
 
   // How far the change has come (each set once the host call that makes it has returned).
   bool originalMoved = false;     // the original was renamed to the backup

@@ -1,5 +1,5 @@
 // The names a journal may hold: only those that the run itself could have built from the
-// settings in the journal's header.
+// settings in the journal's header (format/game_names.h builds and checks both).
 //
 // The next start acts on a journal it finds in the game directory: it deletes files and renames
 // others. A journal is a file like any other, and one that a mistake or a hostile hand wrote

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "format/game_names.h"
 #include "format/journal_format.h"
 #include "platform/console.h"
 #include "platform/durable.h"
@@ -27,7 +28,7 @@
 
 namespace gridlog {
 
-constexpr const char* journalFileName = "gridlog.jnl";
+constexpr const char* journalFileName = game_names::journalFileName;
 
 // The journal's record of a ledger entry.
 journal_format::Record journalRecordOf(const LedgerEntry& entry);
