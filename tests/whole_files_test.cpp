@@ -12,7 +12,7 @@
 #include "platform/whole_files.h"
 #include "testing/temp_dir.h"
 #include "util/host_paths.h"
-#include "util/temporary_names.h"
+#include "util/numbered_names.h"
 
 namespace gridlog::testing {
 namespace {
@@ -116,7 +116,7 @@ TEST(WholeFiles, ALeftoverAtATemporaryNameIsNeverTouched) {
       {"a leftover file at .new", 1, false, true},
       {"a link at .new", 1, true, true},
       {"links at .new to .new10", 11, true, true},
-      {"a link at every temporary name", temporary_names::perFile, true, false},
+      {"a link at every temporary name", numberedNamesPerFile, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +124,7 @@ TEST(WholeFiles, ALeftoverAtATemporaryNameIsNeverTouched) {
     dir.write("outside/victim", std::string("kept"));
     dir.write("out/page.html", std::string("the old page"));
     for (int i = 0; i < c.taken; ++i) {
-      std::string temporary = temporary_names::nameFor("out/page.html", i);
+      std::string temporary = temporaryNameFor("out/page.html", i);
       if (c.links) {
         fs::create_symlink("../outside/victim", fs::path(dir.path()) / temporary);
       } else {
