@@ -43,7 +43,7 @@ TEST(Briefing, ShowsTheBannerAgainThenTheFourLinesAndWaitsFiveSeconds) {
   showBriefing(t.host, state);
 
   EXPECT_EQ(1, t.console.clearScreenCount());
-  EXPECT_EQ(titleLine, t.console.row(1));
+  EXPECT_EQ(titleLine.view(), t.console.row(1));
   EXPECT_EQ("", t.console.row(5));
   EXPECT_EQ("", t.console.row(6));
   EXPECT_EQ("Welcome to 'OVAL' track, where we will compete in a '50 percent' race", t.console.row(welcomeRow));

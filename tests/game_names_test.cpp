@@ -48,9 +48,9 @@ TEST(GameNames, EveryReplacedFileNameTheRunBuildsIsOneTheJournalAccepts) {
       const std::string cfgHost = hostFormOf(cfg.file, upper);
       for (int number : {0, 1, 999}) {
         SCOPED_TRACE(std::string(c.tracksDir) + " " + c.trackName + " " + std::to_string(number));
-        EXPECT_STREQ("track text",
+        EXPECT_STREQ("trackText",
                      whatOf(settings, trackHost, hostFormOf(track.backup, upper), temporaryNameFor(trackHost, number)));
-        EXPECT_STREQ("race CFG file",
+        EXPECT_STREQ("raceCfg",
                      whatOf(settings, cfgHost, hostFormOf(cfg.backup, upper), temporaryNameFor(cfgHost, number)));
       }
     }
@@ -96,7 +96,7 @@ TEST(GameNames, OnlyTheTrackTextsDirectoryIsNamedByTheEvent) {
   for (const auto& replaced : game_names::replacedGameFiles()) {
     if (replaced.directoryNamedByEvent) named.insert(std::string(replaced.what));
   }
-  EXPECT_EQ((std::set<std::string>{"track text"}), named);
+  EXPECT_EQ((std::set<std::string>{"trackText"}), named);
 }
 
 TEST(GameNames, TheTrackTextBackupIsCutAtTheLastTxt) {

@@ -15,6 +15,10 @@
 namespace gridlog {
 namespace {
 
+// Why the field list is refused, filled into its refusal (cars/field_list.cpp).
+constexpr Message carIsReplacedFile{"the car file '%s' is a file the event replaces"};
+constexpr Message carsAreOneFile{"the car files '%s' and '%s' are one file"};
+
 struct OpenCar {
   std::size_t car;
   files::File file;
@@ -48,17 +52,16 @@ void refuseCarsThatAreOneFile(Host& host, SessionState& state, files::KeptListin
     if (!id) continue;
     const std::string name = state.foundCars[cars[k].car].carFileName.str();
     if (std::find(replaced.begin(), replaced.end(), *id) != replaced.end()) {
-      fault = formatText("the car file '%s' is a file the event replaces", name.c_str());
+      fault = formatText(carIsReplacedFile, name.c_str());
     }
     for (const auto& [resultsId, file] : results) {
       if (fault.empty() && resultsId == *id) {
-        fault = formatText("the car file '%s' is %s '%s'", name.c_str(), file->what, file->dosName.c_str());
+        fault = formatText(file->carIsThisFile, name.c_str(), file->dosName.c_str());
       }
     }
     for (std::size_t earlier = 0; earlier < k && fault.empty(); ++earlier) {
       if (cars[earlier].file.id() == id) {
-        fault = formatText("the car files '%s' and '%s' are one file",
-                           state.foundCars[cars[earlier].car].carFileName.c_str(), name.c_str());
+        fault = formatText(carsAreOneFile, state.foundCars[cars[earlier].car].carFileName.c_str(), name.c_str());
       }
     }
   }

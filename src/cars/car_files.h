@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "session/session_state.h"
+#include "util/message.h"
 
 namespace gridlog {
 
@@ -21,7 +22,9 @@ namespace gridlog {
 // and the package made of it, by the DOS names the run gives them.
 struct ResultsFileName {
   std::string dosName;
-  const char* what;  // "the results file", "the results package"
+  // The field list's refusal when a car file is this file: "the car file '%s' is the
+  // results file '%s'", say.
+  Message carIsThisFile;
 };
 
 // A car that is one of `resultsFiles` (where it exists already), the track text, the race CFG

@@ -13,9 +13,11 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* wrongDivision = "\nSorry ! You need to use '%s' LST name with this division";
-constexpr const char* cannotContinue = "\nI can't continue !";
-constexpr const char* badList = "\nThe field list '%s' cannot be used: %s.\nNo car file was touched.\n";
+constexpr Message wrongDivision{"\nSorry ! You need to use '%s' LST name with this division"};
+constexpr Message cannotContinue{"\nI can't continue !"};
+constexpr Message listTooLong{"it has %llu bytes, more than the %llu a field list can have"};
+constexpr Message listUnreadable{"it could not be read"};
+constexpr Message badList{"\nThe field list '%s' cannot be used: %s.\nNo car file was touched.\n"};
 
 // The game reads its field list in one read of at most 65,535 bytes.
 constexpr std::uint64_t maxFieldListLength = 65535;
@@ -43,19 +45,18 @@ void readFieldList(Host& host, SessionState& state, files::KeptListings& kept) {
   auto length = file->length();
   FieldListEntries entries;
   if (length && *length > maxFieldListLength) {
-    entries.fault =
-        formatText("it has %llu bytes, more than the %llu a field list can have",
-                   static_cast<unsigned long long>(*length), static_cast<unsigned long long>(maxFieldListLength));
+    entries.fault = formatText(listTooLong, static_cast<unsigned long long>(*length),
+                               static_cast<unsigned long long>(maxFieldListLength));
   } else if (length) {
     HeapBlock block(static_cast<std::size_t>(*length));
     auto got = file->read(block.span());
     if (got && *got == block.size()) {
       entries = parseFieldList(block.span(), state.usedCars());
     } else {
-      entries.fault = "it could not be read";
+      entries.fault = listUnreadable;
     }
   } else {
-    entries.fault = "it could not be read";
+    entries.fault = listUnreadable;
   }
   file.reset();
   if (!entries.fault.empty()) refuseFieldList(host, state, kept, entries.fault);

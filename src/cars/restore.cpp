@@ -12,13 +12,22 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* notPutBack = "\nI could not put back '%s': %s.\nPlease check that file.\n";
+constexpr Message notPutBack{"\nI could not put back '%s': %s.\nPlease check that file.\n"};
 // The journal keeps what could not be put back (its car values above all): the next start
 // tries again, unless the driver gives them up.
-constexpr const char* triedAgain =
-    "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n";
-constexpr const char* packageNotDeleted =
-    "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n";
+constexpr Message triedAgain{"GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n"};
+constexpr Message packageNotDeleted{
+    "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n"};
+
+// Why a file could not be put back, filled into notPutBack.
+constexpr Message unfinishedCopyNotDeleted{"the event's unfinished copy could not be deleted"};
+constexpr Message copyNotDeleted{"the event's copy could not be deleted"};
+constexpr Message carFileCutShort{"the game left it too short to hold its setup values"};
+constexpr Message carFileIsPackage{"it is now the results package this run made"};
+constexpr Message setupValuesNotWritten{"its setup values could not be written back"};
+constexpr Message backupMissing{"its backup is missing"};
+constexpr Message backupNotAFile{"its backup is not a file"};
+constexpr Message backupNotRenamed{"its backup could not be renamed back"};
 
 // Undoes one entry; false when its file could not be put back (named on the screen).
 class Undo {
@@ -39,14 +48,13 @@ class Undo {
   bool operator()(const ReplacedFile& file) {
     bool putBack = true;
     if (file.temporaryCreated && !removed(file.copyTemporaryHostName)) {
-      putBack = reported(file.dosName, "the event's unfinished copy could not be deleted");
+      putBack = reported(file.dosName, unfinishedCopyNotDeleted);
     }
     // Where the original waits: under its backup, moved there by this run or taken from an
     // earlier run's backup when the copy replaced it.
     bool originalInBackup = file.originalMoved || (file.copyInPlace && file.originalExisted && file.backupWasThere);
     if (originalInBackup && !backupReady(file)) return false;
-    if (file.copyInPlace && !removed(file.hostName))
-      return reported(file.dosName, "the event's copy could not be deleted");
+    if (file.copyInPlace && !removed(file.hostName)) return reported(file.dosName, copyNotDeleted);
     if (originalInBackup) return renameBack(file) && putBack;
     // There was no original: the track had no text file. A backup that an earlier run left
     // behind comes back under the name, as the rename back does under DOS; only a file may.
@@ -69,25 +77,25 @@ class Undo {
       auto length = file ? file->length() : std::nullopt;
       // Values written into a file the game cut short would leave a file of neither kind.
       if (length && *length < game::carFileMinimumLength) {
-        return reported(car.dosName, "the game left it too short to hold its setup values");
+        return reported(car.dosName, carFileCutShort);
       }
       // A car file that is now the package this run made (the game put a link in its place, say):
       // its own values would be written into the package the driver sends.
       auto id = file ? file->id() : std::nullopt;
       if (id && std::find(runMade_.begin(), runMade_.end(), *id) != runMade_.end()) {
         failedForGood_ = true;
-        host_.console.write(formatText(notPutBack, car.dosName.c_str(), "it is now the results package this run made"));
+        host_.console.write(formatText(notPutBack, car.dosName.c_str(), carFileIsPackage.c_str()));
         return false;
       }
       bool written = length && writeSetupValues(*file, own);
       if (file && file->close() && written) return true;
     }
-    return reported(car.dosName, "its setup values could not be written back");
+    return reported(car.dosName, setupValuesNotWritten);
   }
 
  private:
-  bool reported(const std::string& name, const char* fault) {
-    host_.console.write(formatText(notPutBack, name.c_str(), fault));
+  bool reported(const std::string& name, Message fault) {
+    host_.console.write(formatText(notPutBack, name.c_str(), fault.c_str()));
     if (journalKeepsFailures_) host_.console.write(triedAgain);
     return false;
   }
@@ -105,16 +113,13 @@ class Undo {
     auto kind = files::hostFileKind(file.backupHostName, kept_);
     if (kind == files::HostFileKind::regular) return true;
     if (kind == files::HostFileKind::link && file.originalIsLink && file.originalMoved) return true;
-    return reported(file.dosName,
-                    kind == files::HostFileKind::missing ? "its backup is missing" : "its backup is not a file");
+    return reported(file.dosName, kind == files::HostFileKind::missing ? backupMissing : backupNotAFile);
   }
 
   bool renameBack(const ReplacedFile& file) {
     auto outcome = files::renameHostExact(file.backupHostName, file.hostName, kept_);
     if (outcome == files::RenameOutcome::renamed) return true;
-    return reported(file.dosName, outcome == files::RenameOutcome::sourceMissing
-                                      ? "its backup is missing"
-                                      : "its backup could not be renamed back");
+    return reported(file.dosName, outcome == files::RenameOutcome::sourceMissing ? backupMissing : backupNotRenamed);
   }
 
   Host& host_;

@@ -5,6 +5,7 @@
 #include "cars/restore.h"
 #include "platform/durable.h"
 #include "results/banner.h"
+#include "results/package_writer.h"
 #include "session/journal_paths.h"
 #include "session/run_journal.h"
 #include "util/format_text.h"
@@ -13,17 +14,16 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* anotherRun =
-    "\nAnother run of GRIDLOG is working in this directory.\nGRIDLOG stops here; nothing was changed.\n";
-constexpr const char* cannotLock =
-    "\nThe game directory cannot be locked: %s.\nGRIDLOG stops here; nothing was changed.\n";
-constexpr const char* gameStillRuns =
-    "\nThe game that an earlier run of GRIDLOG started is still running.\nGRIDLOG stops here; nothing was changed.\n";
-constexpr const char* earlierRunUnfinished =
-    "\nAn earlier run of GRIDLOG did not finish.\nThe game files it changed are put back.\n";
-constexpr const char* everythingBack = "Every game file is back as it was.\n";
-constexpr const char* unreadableJournal =
-    "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: %s.\nNothing was changed. Move it away to go on.\n";
+constexpr Message anotherRun{
+    "\nAnother run of GRIDLOG is working in this directory.\nGRIDLOG stops here; nothing was changed.\n"};
+constexpr Message cannotLock{"\nThe game directory cannot be locked: %s.\nGRIDLOG stops here; nothing was changed.\n"};
+constexpr Message gameStillRuns{
+    "\nThe game that an earlier run of GRIDLOG started is still running.\nGRIDLOG stops here; nothing was changed.\n"};
+constexpr Message earlierRunUnfinished{
+    "\nAn earlier run of GRIDLOG did not finish.\nThe game files it changed are put back.\n"};
+constexpr Message everythingBack{"Every game file is back as it was.\n"};
+constexpr Message unreadableJournal{
+    "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: %s.\nNothing was changed. Move it away to go on.\n"};
 
 // As long as the unreadable parameters file's message: the driver must be able to read it.
 constexpr int earlierRunPause_s = 3;
@@ -36,7 +36,7 @@ constexpr int earlierRunPause_s = 3;
 // What the undo may act on: the journal's records, or a refusal.
 journal_format::Journal readEarlierJournal(Host& host, const durable::FileRead& read) {
   using Outcome = durable::FileRead::Outcome;
-  if (read.outcome == Outcome::notRegular) refuseJournal(host, "it is not a regular file");
+  if (read.outcome == Outcome::notRegular) refuseJournal(host, notRegularFile.c_str());
   if (read.outcome != Outcome::read) refuseJournal(host, std::strerror(read.error != 0 ? read.error : EIO));
   auto decoded = journal_format::decode(read.bytes);
   if (const auto* bad = std::get_if<journal_format::Unreadable>(&decoded)) refuseJournal(host, bad->reason);

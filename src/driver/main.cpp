@@ -8,11 +8,14 @@
 #include "driver/wait_second.h"
 #include "platform/signals.h"
 #include "platform/terminal_posix.h"
+#include "util/message.h"
 #include "util/run_end.h"
 
 namespace {
 
-constexpr const char* usage =
+using gridlog::Message;
+
+constexpr Message usage{
     "Usage: gridlog [GAME.EXE [ARG...]]\n"
     "\n"
     "Run it in the game's directory around one qualifying or race session of a league event.\n"
@@ -23,7 +26,7 @@ constexpr const char* usage =
     "  GAME.EXE   the game executable (otherwise asked for, or taken from lapbook.ini)\n"
     "  ARG...     up to four arguments handed to the game instead of the run parameters\n"
     "  --help     this text\n"
-    "  --version  the title line\n";
+    "  --version  the title line\n"};
 
 }  // namespace
 
@@ -31,11 +34,11 @@ int main(int argc, char** argv) {
   gridlog::terminal::openMissingStandardDescriptors();
   std::vector<std::string> arguments(argv, argv + argc);
   if (argc == 2 && arguments[1] == "--help") {
-    std::fputs(usage, stdout);
+    std::fputs(usage.c_str(), stdout);
     return 0;
   }
   if (argc == 2 && arguments[1] == "--version") {
-    std::printf("%s\n", gridlog::titleLine);
+    std::printf("%s\n", gridlog::titleLine.c_str());
     return 0;
   }
 

@@ -7,12 +7,19 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* offerQuestion = "I found existed INI file, do you want to use it (y/n)";
-constexpr const char* confirmQuestion = "Are those values OK ? (y/n)";
-constexpr const char* saveQuestion = "\nOK ! Should I create/save parameters for future use (y/n)";
-constexpr const char* cannotRead = "\nI can't read '%s': its values are not used.\n";
+constexpr Message offerQuestion{"I found existed INI file, do you want to use it (y/n)"};
+constexpr Message confirmQuestion{"Are those values OK ? (y/n)"};
+constexpr Message saveQuestion{"\nOK ! Should I create/save parameters for future use (y/n)"};
+constexpr Message cannotRead{"\nI can't read '%s': its values are not used.\n"};
 constexpr int unreadableFilePause_s = 3;
-constexpr const char* cannotSave = "\nI can't write '%s': your parameters are not saved.\n";
+constexpr Message cannotSave{"\nI can't write '%s': your parameters are not saved.\n"};
+constexpr Message foundValues{"\nI found: \n"};
+constexpr Message foundExe{"  EXE file name:  %s\n"};
+constexpr Message foundRunParameters{"  run parameters: %s\n"};
+constexpr Message foundInitials{"  your initials:  %s\n"};
+constexpr Message foundTracks{"  your TRACKS are located in: %s\n"};
+constexpr Message foundCars{"  your CARS are located in:   %s\n"};
+constexpr Message foundCfg{"  your config name is:        %s\n"};
 
 }  // namespace
 
@@ -49,13 +56,13 @@ void offerParametersFile(Host& host, SessionState& state) {
   p.carsDir.upperInPlace();
   p.cfgName.upperInPlace();
   Console& c = host.console;
-  c.write("\nI found: \n");
-  c.write(formatText("  EXE file name:  %s\n", p.exeName.c_str()));
-  c.write(formatText("  run parameters: %s\n", p.runParameters.c_str()));
-  c.write(formatText("  your initials:  %s\n", p.initials.c_str()));
-  c.write(formatText("  your TRACKS are located in: %s\n", p.tracksDir.c_str()));
-  c.write(formatText("  your CARS are located in:   %s\n", p.carsDir.c_str()));
-  c.write(formatText("  your config name is:        %s\n", p.cfgName.c_str()));
+  c.write(foundValues);
+  c.write(formatText(foundExe, p.exeName.c_str()));
+  c.write(formatText(foundRunParameters, p.runParameters.c_str()));
+  c.write(formatText(foundInitials, p.initials.c_str()));
+  c.write(formatText(foundTracks, p.tracksDir.c_str()));
+  c.write(formatText(foundCars, p.carsDir.c_str()));
+  c.write(formatText(foundCfg, p.cfgName.c_str()));
   if (refuseInitialsFromFile(host, state)) return;
   askYesNo(host, state, confirmQuestion);
 }

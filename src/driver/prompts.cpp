@@ -8,24 +8,24 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* exePrompt = "\nPlease enter your Nascar2 exe filename e.g. nascar2.exe: ";
-constexpr const char* runParametersPrompt = "Input parameters e.g. -h -f, (Enter when none): ";
-constexpr const char* exeRefusal = "'%s' was not found or is not exe, press any key and correct it";
-constexpr const char* initialsPrompt = "Please input your initials: ";
-constexpr const char* tracksPrompt = "Please input TRACKS directory (ie. TRACKS, ZEPHATR etc.): ";
-constexpr const char* carsPrompt = "Please input CARS directory (ie. CARS, ZEPHAC etc.): ";
-constexpr const char* cfgPrompt = "Please input CFG file name (ie. race.cfg, ZEPHA.cfg): ";
-constexpr const char* raceNumberPrompt = "Please input Race number: ";
+constexpr Message exePrompt{"\nPlease enter your Nascar2 exe filename e.g. nascar2.exe: "};
+constexpr Message runParametersPrompt{"Input parameters e.g. -h -f, (Enter when none): "};
+constexpr Message exeRefusal{"'%s' was not found or is not exe, press any key and correct it"};
+constexpr Message initialsPrompt{"Please input your initials: "};
+constexpr Message tracksPrompt{"Please input TRACKS directory (ie. TRACKS, ZEPHATR etc.): "};
+constexpr Message carsPrompt{"Please input CARS directory (ie. CARS, ZEPHAC etc.): "};
+constexpr Message cfgPrompt{"Please input CFG file name (ie. race.cfg, ZEPHA.cfg): "};
+constexpr Message raceNumberPrompt{"Please input Race number: "};
 constexpr const char* defaultEventConfig = "cfg.dat";
-constexpr const char* eventConfigPrompt =
+constexpr Message eventConfigPrompt{
     "\n\nI can't found 'cfg.dat' in the current directory\nPlease input the config filename\n"
-    " ie. '01pocono' (do not add '.dat' extension !): ";
-constexpr const char* eventConfigMissing = "Sorry, '%s' config file was not found in current directory\n";
-constexpr const char* eventConfigMissingAdvice = "Please check the filenames and run the util again\n";
-constexpr const char* initialsRefusal = "'%s' cannot stand in a file name: please type three other characters";
-constexpr const char* divisionPrompt =
-    "Which division you'll race this event ?\n Select key (G-Grand National, L-Late Models): ";
-constexpr const char* sessionPrompt = "Gather results for what session ? (q-Qual, r-Race): ";
+    " ie. '01pocono' (do not add '.dat' extension !): "};
+constexpr Message eventConfigMissing{"Sorry, '%s' config file was not found in current directory\n"};
+constexpr Message eventConfigMissingAdvice{"Please check the filenames and run the util again\n"};
+constexpr Message initialsRefusal{"'%s' cannot stand in a file name: please type three other characters"};
+constexpr Message divisionPrompt{
+    "Which division you'll race this event ?\n Select key (G-Grand National, L-Late Models): "};
+constexpr Message sessionPrompt{"Gather results for what session ? (q-Qual, r-Race): "};
 
 constexpr int exePromptRow = 5;
 constexpr int runParametersRow = 7;
@@ -63,7 +63,7 @@ std::string shownInitials(std::string_view initials) {
 // Asks on `row` until the typed line fits `field`; a longer line is never cut into a
 // different value.
 template <std::size_t N>
-void askFittingLine(Console& console, int row, const char* prompt, FixedText<N>& field) {
+void askFittingLine(Console& console, int row, Message prompt, FixedText<N>& field) {
   for (;;) {
     console.clearRow(row);
     console.write(prompt);

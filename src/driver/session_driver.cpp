@@ -26,11 +26,14 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* windowsVersionLine = "\nRunning under Windows %2d.%-2d !!!!";
-constexpr const char* windowsRefusal = "\nSorry pal, the util won't work under Windows, please run it in DOS !!!\n";
-constexpr const char* inputEndedMessage = "\nThe input has ended before the session could run.\nGRIDLOG stops here.\n";
-constexpr const char* interruptedMessage = "\nGRIDLOG was interrupted (%s).\n";
-constexpr const char* cannotGoOn = "\nGRIDLOG cannot go on: %s.\nThe game files are put back.\n";
+constexpr Message windowsVersionLine{"\nRunning under Windows %2d.%-2d !!!!"};
+constexpr Message windowsRefusal{"\nSorry pal, the util won't work under Windows, please run it in DOS !!!\n"};
+constexpr Message inputEndedMessage{"\nThe input has ended before the session could run.\nGRIDLOG stops here.\n"};
+constexpr Message interruptedMessage{"\nGRIDLOG was interrupted (%s).\n"};
+constexpr Message notEnoughMemory{"there is not enough memory"};
+constexpr Message carIsResultsFile{"the car file '%s' is the results file '%s'"};
+constexpr Message carIsPackage{"the car file '%s' is the results package '%s'"};
+constexpr Message cannotGoOn{"\nGRIDLOG cannot go on: %s.\nThe game files are put back.\n"};
 
 constexpr std::uint16_t windowsQuery = 0x160A;
 
@@ -82,9 +85,8 @@ void prepareEvent(Host& host, SessionState& state) {
 
   readFieldList(host, state, kept);
   const std::string resultsFile = resultsFileNameFor(state);
-  prepareCarFiles(
-      host, state, kept,
-      {{resultsFile, "the results file"}, {game_names::packageNameFor(resultsFile), "the results package"}});
+  prepareCarFiles(host, state, kept,
+                  {{resultsFile, carIsResultsFile}, {game_names::packageNameFor(resultsFile), carIsPackage}});
 }
 
 int runSession(Host& host, SessionState& state) {
@@ -133,7 +135,7 @@ int runSession(Host& host, SessionState& state) {
     throw;
   } catch (const std::bad_alloc&) {
     // A file too big for memory (the results file, say) must not leave the game files changed.
-    host.console.write(formatText(cannotGoOn, "there is not enough memory"));
+    host.console.write(formatText(cannotGoOn, notEnoughMemory.c_str()));
     RunEnd end = RunEnd::abandonedRun();
     finishEarlyEnd(host, state, end);
     throw end;

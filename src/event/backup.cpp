@@ -6,8 +6,8 @@
 
 namespace gridlog {
 namespace {
-constexpr const char* cannotKeep =
-    "\nI could not keep a backup of '%s' as '%s'.\nThe file is left as it was; the game files are put back.\n";
+constexpr Message cannotKeep{
+    "\nI could not keep a backup of '%s' as '%s'.\nThe file is left as it was; the game files are put back.\n"};
 
 [[noreturn]] void cannotKeepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath) {
   host.console.write(formatText(cannotKeep, dosPath.c_str(), backupDosPath.c_str()));

@@ -1,5 +1,6 @@
 #include "event/event_check.h"
 
+#include "event/event_config.h"
 #include "event/event_source.h"
 #include "format/event_config_format.h"
 #include "format/game.h"
@@ -14,6 +15,30 @@ namespace {
 
 namespace fmt = event_format;
 
+constexpr Message tooManyCars{"\nThe event config file '%s' is damaged: it names %d cars, more than %d.\n"};
+constexpr Message trackNameTooLong{
+    "\nThe event config file '%s' is damaged: its track name has %d characters, more than %d.\n"};
+constexpr Message trackTextTooLong{
+    "\nThe event config file '%s' is damaged: its track text has %lu bytes, more than %lu.\n"};
+constexpr Message shorterThanHeader{
+    "\nThe event config file '%s' is damaged: it is shorter than its header announces.\n"};
+constexpr Message trackNameNotPlain{
+    "\nThe event config file '%s' names the track '%s',\nwhich is not a plain file name.\n"};
+constexpr Message fieldListNameWithoutEnd{"\nThe event config file '%s' is damaged: its field list name has no end.\n"};
+constexpr Message fieldListNameWithoutLst{
+    "\nThe event config file '%s' names the field list '%s',\nwhich has no '.lst' in its name.\n"};
+constexpr Message fieldListNameNotPlain{
+    "\nThe event config file '%s' names the field list '%s',\nwhich is not a plain file name.\n"};
+constexpr Message endsInsideHeader{"\nThe event config file '%s' is damaged: it ends inside its header.\n"};
+constexpr Message cannotRead{"\nThe event config file '%s' cannot be read.\n"};
+constexpr Message trackDirectoryMissing{
+    "\nThe track directory '%s' does not exist.\nThe event's track text could not be installed.\n"};
+constexpr Message cfgNameWithoutCfg{"\nThe race CFG file name '%s' has no '.cfg' in it.\n"};
+constexpr Message cfgReadOnly{
+    "\nThe race CFG file '%s' is read-only:\nthe event's race settings cannot be written into it.\n"};
+constexpr Message cfgUnreadable{"\nThe race CFG file '%s' does not exist or cannot be read.\n"};
+constexpr Message cfgLengthOutOfRange{"\nThe race CFG file '%s' has %llu bytes; it must have %llu to %llu.\n"};
+
 [[noreturn]] void refuse(Host& host, const std::string& message) {
   host.console.write(message);
   throw RunEnd::finishedWith(1);
@@ -27,32 +52,23 @@ void refuseBrokenLimit(Host& host, const char* n, const fmt::EventParts& parts) 
   auto listName = [&] { return printableName(parts.raceSettings->fieldListName()); };
   switch (*broken) {
     case fmt::Limit::carCount:
-      refuse(host, formatText("\nThe event config file '%s' is damaged: it names %d cars, more than %d.\n", n,
-                              static_cast<int>(h.carCount), fmt::maxCarCount));
+      refuse(host, formatText(tooManyCars, n, static_cast<int>(h.carCount), fmt::maxCarCount));
     case fmt::Limit::trackNameLength:
-      refuse(host,
-             formatText("\nThe event config file '%s' is damaged: its track name has %d characters, more than %d.\n", n,
-                        static_cast<int>(h.trackNameLength), static_cast<int>(fmt::maxTrackNameLength)));
+      refuse(host, formatText(trackNameTooLong, n, static_cast<int>(h.trackNameLength),
+                              static_cast<int>(fmt::maxTrackNameLength)));
     case fmt::Limit::textLength:
-      refuse(host,
-             formatText("\nThe event config file '%s' is damaged: its track text has %lu bytes, more than %lu.\n", n,
-                        static_cast<unsigned long>(h.textLength), static_cast<unsigned long>(fmt::maxTextLength)));
+      refuse(host, formatText(trackTextTooLong, n, static_cast<unsigned long>(h.textLength),
+                              static_cast<unsigned long>(fmt::maxTextLength)));
     case fmt::Limit::shorterThanHeader:
-      refuse(host,
-             formatText("\nThe event config file '%s' is damaged: it is shorter than its header announces.\n", n));
+      refuse(host, formatText(shorterThanHeader, n));
     case fmt::Limit::trackNamePlain:
-      refuse(host, formatText("\nThe event config file '%s' names the track '%s',\nwhich is not a plain file name.\n",
-                              n, printableName(*parts.trackName).c_str()));
+      refuse(host, formatText(trackNameNotPlain, n, printableName(*parts.trackName).c_str()));
     case fmt::Limit::fieldListNameEnd:
-      refuse(host, formatText("\nThe event config file '%s' is damaged: its field list name has no end.\n", n));
+      refuse(host, formatText(fieldListNameWithoutEnd, n));
     case fmt::Limit::fieldListNameLst:
-      refuse(host,
-             formatText("\nThe event config file '%s' names the field list '%s',\nwhich has no '.lst' in its name.\n",
-                        n, listName().c_str()));
+      refuse(host, formatText(fieldListNameWithoutLst, n, listName().c_str()));
     case fmt::Limit::fieldListNamePlain:
-      refuse(host,
-             formatText("\nThe event config file '%s' names the field list '%s',\nwhich is not a plain file name.\n", n,
-                        listName().c_str()));
+      refuse(host, formatText(fieldListNameNotPlain, n, listName().c_str()));
   }
 }
 
@@ -63,7 +79,7 @@ void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept
   const char* n = name.c_str();
   auto file = files::File::openReadOnly(name, kept);
   auto length = file ? file->length() : std::nullopt;
-  if (!length) refuse(host, formatText("\nThe event config file '%s' cannot be opened.\n", n));
+  if (!length) refuse(host, formatText(eventConfigCannotBeOpened, n));
 
   fmt::EventParts parts;
   parts.length = length;
@@ -73,16 +89,16 @@ void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept
     FileSource source(std::move(*file));
     fmt::EventReader reader(source);
     auto header = reader.header();
-    if (!header) refuse(host, formatText("\nThe event config file '%s' is damaged: it ends inside its header.\n", n));
+    if (!header) refuse(host, formatText(endsInsideHeader, n));
     parts.header = *header;
     refuseBrokenLimit(host, n, parts);
     auto readName = reader.trackName(*header);
-    if (!readName) refuse(host, formatText("\nThe event config file '%s' cannot be read.\n", n));
+    if (!readName) refuse(host, formatText(cannotRead, n));
     trackName = std::move(*readName);
     parts.trackName = trackName;
     refuseBrokenLimit(host, n, parts);
     if (!reader.skipToRaceSettings(*header) || !reader.raceSettings(settings.bytes)) {
-      refuse(host, formatText("\nThe event config file '%s' cannot be read.\n", n));
+      refuse(host, formatText(cannotRead, n));
     }
   }
   parts.raceSettings = &settings;
@@ -90,27 +106,22 @@ void checkEventIntake(Host& host, SessionState& state, files::KeptListings& kept
 
   std::string trackDir = files::joinDosPath(state.parameters.tracksDir.view(), trackName);
   if (!files::isDirectory(trackDir, kept)) {
-    refuse(host,
-           formatText("\nThe track directory '%s' does not exist.\nThe event's track text could not be installed.\n",
-                      trackDir.c_str()));
+    refuse(host, formatText(trackDirectoryMissing, trackDir.c_str()));
   }
 
   const std::string cfg = state.parameters.cfgName.str();
   if (!game_names::isRaceCfgName(cfg)) {
-    refuse(host, formatText("\nThe race CFG file name '%s' has no '.cfg' in it.\n", cfg.c_str()));
+    refuse(host, formatText(cfgNameWithoutCfg, cfg.c_str()));
   }
   // The patch writes into the file: a read-only one is refused before anything changes.
   auto cfgFile = files::File::openReadWrite(cfg, kept);
   auto cfgLength = cfgFile ? cfgFile->length() : std::nullopt;
   if (!cfgLength && files::File::openReadOnly(cfg, kept)) {
-    refuse(host,
-           formatText("\nThe race CFG file '%s' is read-only:\nthe event's race settings cannot be written into it.\n",
-                      cfg.c_str()));
+    refuse(host, formatText(cfgReadOnly, cfg.c_str()));
   }
-  if (!cfgLength) refuse(host, formatText("\nThe race CFG file '%s' does not exist or cannot be read.\n", cfg.c_str()));
+  if (!cfgLength) refuse(host, formatText(cfgUnreadable, cfg.c_str()));
   if (*cfgLength < game::raceCfgMinimumLength || *cfgLength > game::raceCfgMaximumLength) {
-    refuse(host, formatText("\nThe race CFG file '%s' has %llu bytes; it must have %llu to %llu.\n", cfg.c_str(),
-                            static_cast<unsigned long long>(*cfgLength),
+    refuse(host, formatText(cfgLengthOutOfRange, cfg.c_str(), static_cast<unsigned long long>(*cfgLength),
                             static_cast<unsigned long long>(game::raceCfgMinimumLength),
                             static_cast<unsigned long long>(game::raceCfgMaximumLength)));
   }

@@ -10,9 +10,8 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* cannotOpen = "\nThe event config file '%s' cannot be opened.\n";
-constexpr const char* endsEarly =
-    "\nThe event config file '%s' could not be read to its end.\nThe game files are put back.\n";
+constexpr Message endsEarly{
+    "\nThe event config file '%s' could not be read to its end.\nThe game files are put back.\n"};
 
 }  // namespace
 
@@ -24,7 +23,7 @@ void abandonUnreadableEventConfig(Host& host, const SessionState& state) {
 void openEventConfig(Host& host, SessionState& state, files::KeptListings& kept) {
   auto file = files::File::openReadOnly(state.eventConfigName.view(), kept);
   if (!file) {
-    host.console.write(formatText(cannotOpen, state.eventConfigName.c_str()));
+    host.console.write(formatText(eventConfigCannotBeOpened, state.eventConfigName.c_str()));
     throw RunEnd::finishedWith(1);
   }
   state.eventConfigSource = std::make_unique<FileSource>(std::move(*file));

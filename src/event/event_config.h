@@ -11,8 +11,13 @@
 #include "platform/heap_block.h"
 #include "platform/host.h"
 #include "session/session_state.h"
+#include "util/message.h"
 
 namespace gridlog {
+
+// The refusal of an event config file that cannot be opened, by the check before the intake
+// and by the intake itself.
+inline constexpr Message eventConfigCannotBeOpened{"\nThe event config file '%s' cannot be opened.\n"};
 
 void openEventConfig(Host& host, SessionState& state, files::KeptListings& kept);
 // The plain track text in a block of textLength bytes, or nothing when the file ends early.

@@ -11,9 +11,8 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* cannotRead = "\nThe race CFG file '%s' could not be read.\nThe game files are put back.\n";
-constexpr const char* cannotWrite =
-    "\nI could not write the patched race CFG file '%s'.\nThe game files are put back.\n";
+constexpr Message cannotRead{"\nThe race CFG file '%s' could not be read.\nThe game files are put back.\n"};
+constexpr Message cannotWrite{"\nI could not write the patched race CFG file '%s'.\nThe game files are put back.\n"};
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 
 namespace gridlog {
 namespace {
-constexpr const char* cannotWrite = "\nI could not write the event's track text '%s'.\nThe game files are put back.\n";
+constexpr Message cannotWrite{"\nI could not write the event's track text '%s'.\nThe game files are put back.\n"};
 }  // namespace
 
 void installTrackText(Host& host, SessionState& state, files::KeptListings& kept) {

@@ -7,10 +7,10 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* welcomeLine = "\n\nWelcome to '%s' track, where we will compete in a '%d percent' race\n";
-constexpr const char* lapsLine = "of '%d' laps (which means '%3d' laps)\n";
-constexpr const char* weatherLine = "with the weather of '%d' degrees\n";
-constexpr const char* windLine = "and winds from the '%s' at '%d' mph\n";
+constexpr Message welcomeLine{"\n\nWelcome to '%s' track, where we will compete in a '%d percent' race\n"};
+constexpr Message lapsLine{"of '%d' laps (which means '%3d' laps)\n"};
+constexpr Message weatherLine{"with the weather of '%d' degrees\n"};
+constexpr Message windLine{"and winds from the '%s' at '%d' mph\n"};
 
 constexpr const char* windNames[8] = {"East", "North-East", "North", "North-West",
                                       "West", "South-West", "South", "South-East"};

@@ -88,8 +88,8 @@ std::optional<ReplacedNames> raceCfgOfRun(const Settings& settings, std::string_
 
 // The run replaces these, in this order.
 constexpr std::array<ReplacedGameFile, 2> replacedFiles = {{
-    {"track text", true, trackTextOfRun},
-    {"race CFG file", false, raceCfgOfRun},
+    {"trackText", true, trackTextOfRun},
+    {"raceCfg", false, raceCfgOfRun},
 }};
 
 }  // namespace

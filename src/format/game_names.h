@@ -70,7 +70,7 @@ std::string raceCfgBackupFor(std::string_view cfgName);
 
 // A game file whose original the event's copy replaces for the session.
 struct ReplacedGameFile {
-  std::string_view what;  // "track text", "race CFG file"
+  std::string_view what;  // "trackText", "raceCfg": a name for tests and reports, never shown
   // The file's own directory is named by the event (the track's): the journal's check then
   // refuses a link there, which would lead the undo out of the directory the settings name.
   bool directoryNamedByEvent = false;

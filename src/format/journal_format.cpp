@@ -4,6 +4,7 @@
 #include <span>
 
 #include "util/crc32.h"
+#include "util/format_text.h"
 
 namespace gridlog::journal_format {
 namespace {
@@ -14,6 +15,13 @@ constexpr std::size_t versionAt = magic.size();
 constexpr std::size_t framesAt = versionAt + 2;
 constexpr std::size_t framePrefixSize = 5;  // kind, length
 constexpr std::size_t crcSize = 4;
+
+// Why a journal cannot be read, filled into the tool's refusal of it.
+constexpr Message notAJournal{"it is not a journal of GRIDLOG"};
+constexpr Message unknownVersion{"its version %d is not known"};
+constexpr Message damagedRecord{"a record of it is damaged"};
+constexpr Message failedChecksum{"a record before its last one fails its checksum"};
+constexpr Message noHeader{"it does not begin with its header"};
 
 void appendText(Bytes& out, const std::string& text) {
   appendLe16(out, static_cast<std::uint16_t>(text.size()));
@@ -198,11 +206,11 @@ std::variant<Journal, Unreadable> decode(ByteSpan bytes) {
   Journal journal;
   const std::size_t magicPart = std::min(bytes.size(), magic.size());
   if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(magicPart), magic.begin())) {
-    return Unreadable{"it is not a journal of GRIDLOG"};
+    return Unreadable{notAJournal.c_str()};
   }
   if (bytes.size() < framesAt) return journal;
   const std::uint16_t found = le16At(bytes, versionAt).value_or(0);  // framesAt lies past it
-  if (found != version) return Unreadable{"its version " + std::to_string(found) + " is not known"};
+  if (found != version) return Unreadable{formatText(unknownVersion, static_cast<int>(found))};
 
   std::size_t at = framesAt;
   while (at < bytes.size()) {
@@ -216,7 +224,7 @@ std::variant<Journal, Unreadable> decode(ByteSpan bytes) {
     const std::uint8_t kind = bytes[at];
     const std::uint32_t length = le32At(bytes, at + 1).value_or(0);  // within the frame prefix
     if (!knownKind(kind) || length > maxPayloadLength) {
-      return Unreadable{"a record of it is damaged"};
+      return Unreadable{damagedRecord.c_str()};
     }
     const std::size_t frameSize = framePrefixSize + length + crcSize;
     if (left < frameSize) {
@@ -231,16 +239,16 @@ std::variant<Journal, Unreadable> decode(ByteSpan bytes) {
         journal.droppedLast = true;
         break;
       }
-      return Unreadable{"a record before its last one fails its checksum"};
+      return Unreadable{failedChecksum.c_str()};
     }
     ByteSpan payload = bytes.subspan(at + framePrefixSize, length);
     if (first) {
       auto header = kind == static_cast<std::uint8_t>(Kind::header) ? headerFrom(payload) : std::nullopt;
-      if (!header) return Unreadable{"it does not begin with its header"};
+      if (!header) return Unreadable{noHeader.c_str()};
       journal.header = std::move(header);
     } else {
       auto record = recordFrom(static_cast<Kind>(kind), payload);
-      if (!record) return Unreadable{"a record of it is damaged"};
+      if (!record) return Unreadable{damagedRecord.c_str()};
       journal.records.push_back(std::move(*record));
     }
     at += frameSize;

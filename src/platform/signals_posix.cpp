@@ -9,10 +9,14 @@
 
 #include "platform/signals.h"
 #include "platform/signals_posix.h"
+#include "util/format_text.h"
 #include "util/run_end.h"
 
 namespace gridlog::signals {
 namespace {
+
+// A signal that `kill -l` has no name for, as the interruption message names it.
+constexpr Message unnamedSignal{"signal %d"};
 
 volatile std::sig_atomic_t firstSignal = 0;
 volatile std::sig_atomic_t lastSignal = 0;
@@ -130,7 +134,7 @@ std::string name(int sig) {
   if (sig > SIGRTMIN && sig - SIGRTMIN <= (SIGRTMAX - SIGRTMIN) / 2)
     return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
   if (sig > SIGRTMIN && sig < SIGRTMAX) return "SIGRTMAX-" + std::to_string(SIGRTMAX - sig);
-  return "signal " + std::to_string(sig);
+  return formatText(unnamedSignal, sig);
 }
 
 void reraise(int sig) {

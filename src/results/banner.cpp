@@ -2,8 +2,8 @@
 
 namespace gridlog {
 namespace {
-constexpr const char* creditsLine = "Results gathering for league racing, by the GRIDLOG team";
-constexpr const char* dedicationLine = "For every driver who ever saved his results under the right name";
+constexpr Message creditsLine{"Results gathering for league racing, by the GRIDLOG team"};
+constexpr Message dedicationLine{"For every driver who ever saved his results under the right name"};
 }  // namespace
 
 void showBanner(Console& console) {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "platform/console.h"
+#include "util/message.h"
 
 namespace gridlog {
 
-constexpr const char* titleLine = "GRIDLOG results 1.0 (98-09-10)";
+inline constexpr Message titleLine{"GRIDLOG results 1.0 (98-09-10)"};
 
 // Clears the screen and writes the title, credits and dedication lines and one empty line;
 // the cursor then stands at column 1 of row 5.

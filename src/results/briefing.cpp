@@ -10,13 +10,13 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* announcement =
+constexpr Message announcement{
     "\n\nNow: the Nascar 2 will be executed, run you session, and after it\n"
     "save the results according to the naming convention\n"
     "then exit the game, and results will be stored for you\n\n"
     "Remember - your result filename MUST be: '%s' !!!!\n\n"
-    "Have a great race !!!\n\n";
-constexpr const char* previousResults = "\nI'm sorry but the previous %s file will be deleted !\n";
+    "Have a great race !!!\n\n"};
+constexpr Message previousResults{"\nI'm sorry but the previous %s file will be deleted !\n"};
 
 constexpr int briefingPause_s = 5;
 constexpr int announcementPause_s = 3;

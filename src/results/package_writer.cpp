@@ -16,24 +16,26 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* resultsMissing =
+constexpr Message resultsMissing{
     "\n\nI can't find correctly named results file !!!!\nThe correct name should be '%s'\n"
-    "As penalty you should run this util once again and run the session again !";
-constexpr const char* closingMessage = "\n\nEverything went ok, so now send '%s' file to the Race Directors";
-constexpr const char* farewell = "\n\nSee you !\n";
-constexpr const char* packageNotWritten =
-    "\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n";
-constexpr const char* resultsTooLarge =
+    "As penalty you should run this util once again and run the session again !"};
+constexpr Message closingMessage{"\n\nEverything went ok, so now send '%s' file to the Race Directors"};
+constexpr Message farewell{"\n\nSee you !\n"};
+constexpr Message packageNotWritten{
+    "\nI could not write the results package '%s'.\nNo package was left to send; the game files are put back.\n"};
+constexpr Message resultsTooLarge{
     "\nGRIDLOG cannot go on: the results file '%s' is larger than a package can hold.\n"
-    "The game files are put back.\n";
-constexpr const char* earlierPackageKept =
-    "\nThe results package '%s' of an earlier run cannot be replaced (%s).\nGRIDLOG stops here; nothing was changed.\n";
-constexpr const char* raceCfgNotRead =
+    "The game files are put back.\n"};
+constexpr Message readOnly{"it is read-only"};
+constexpr Message earlierPackageKept{
+    "\nThe results package '%s' of an earlier run cannot be replaced (%s).\nGRIDLOG stops here; nothing was "
+    "changed.\n"};
+constexpr Message raceCfgNotRead{
     "\nI could not read the race CFG file '%s' for the results package.\n"
-    "No package was left to send; the game files are put back.\n";
+    "No package was left to send; the game files are put back.\n"};
 
 // The session driver's undo deletes the unfinished package on the way out.
-[[noreturn]] void abandonPackage(Host& host, const char* message, const std::string& name) {
+[[noreturn]] void abandonPackage(Host& host, Message message, const std::string& name) {
   host.console.write(formatText(message, name.c_str()));
   throw RunEnd::abandonedRun();
 }
@@ -62,18 +64,18 @@ std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& l
 void refuseUnreplaceablePackage(Host& host, const SessionState& state, files::KeptListings& kept) {
   const std::string name = game_names::packageNameFor(resultsFileNameFor(state));
   const std::string hostName = files::resolveDosPath(name, kept);
-  const char* reason = nullptr;
+  const char* reason = nullptr;  // filled into earlierPackageKept
   switch (files::hostFileKind(hostName, kept)) {
     case files::HostFileKind::missing:
     case files::HostFileKind::link:  // replaced itself, never written through
       return;
     case files::HostFileKind::regular:
       if (!files::isReadOnlyHostFile(hostName)) return;
-      reason = "it is read-only";
+      reason = readOnly.c_str();
       break;
     case files::HostFileKind::directory:
     case files::HostFileKind::other:
-      reason = "it is not a regular file";
+      reason = notRegularFile.c_str();
       break;
   }
   host.console.write(formatText(earlierPackageKept, name.c_str(), reason));

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "session/session_state.h"
+#include "util/message.h"
 
 namespace gridlog {
 
@@ -19,6 +20,8 @@ namespace gridlog {
 // directory, a FIFO) would stay there, unchanged, for the driver to send. The run ends with a
 // message, exit 1. A link there is no such package: the new one replaces the link itself.
 void refuseUnreplaceablePackage(Host& host, const SessionState& state, files::KeptListings& kept);
+// Why a file of an earlier run is refused: the package here, the journal at the start.
+inline constexpr Message notRegularFile{"it is not a regular file"};
 
 void startResultsPackage(Host& host, SessionState& state, files::KeptListings& kept);
 void finishResultsPackage(Host& host, SessionState& state, files::KeptListings& kept);

@@ -21,27 +21,28 @@ game_names::Settings settingsOf(const Header& h) { return {h.tracksDir, h.carsDi
 
 bool showable(std::string_view dosName) { return printableName(dosName) == dosName; }
 
-std::string refusal(const std::string& path, const char* why) {
-  return formatText("it names '%s', %s", printableName(path).c_str(), why);
-}
+// Why a journal is refused: a name in it that no run of this tool could have written.
+constexpr Message namesNotTheRuns{"it names '%s', a file the run could not have changed"};
+constexpr Message namesLink{"it names '%s', which is a symbolic link"};
+constexpr Message cfgNameWithoutCfg{"its race CFG file name '%s' has no '.cfg' in it"};
 
-constexpr const char* notTheRuns = "a file the run could not have changed";
+std::string refusal(const std::string& path, Message why) { return formatText(why, printableName(path).c_str()); }
 
 struct NameCheck {
   const Header& header;
   std::vector<std::string> paths;  // every name the undo may act on
 
   std::optional<std::string> operator()(const JournalReplaced& r) {
-    if (!showable(r.dosName)) return refusal(r.dosName, notTheRuns);
+    if (!showable(r.dosName)) return refusal(r.dosName, namesNotTheRuns);
     if (game_names::replacedFileOfRun(settingsOf(header), r.host, r.backup, r.temporary) == nullptr) {
-      return refusal(r.host, notTheRuns);
+      return refusal(r.host, namesNotTheRuns);
     }
     paths.insert(paths.end(), {r.host, r.backup, r.temporary});
     return std::nullopt;
   }
   std::optional<std::string> operator()(const JournalCar& r) {
     if (!showable(r.dosName) || !game_names::isCarFileOfRun(settingsOf(header), r.host)) {
-      return refusal(r.host, notTheRuns);
+      return refusal(r.host, namesNotTheRuns);
     }
     paths.push_back(r.host);
     return std::nullopt;
@@ -49,13 +50,13 @@ struct NameCheck {
   std::optional<std::string> operator()(const journal_format::Launch&) { return std::nullopt; }
   std::optional<std::string> operator()(const journal_format::Package& r) {
     if (!showable(r.dosName) || !game_names::isPackageName(r.host) || !isTemporaryNameFor(r.temporary, r.host)) {
-      return refusal(r.host, notTheRuns);
+      return refusal(r.host, namesNotTheRuns);
     }
     paths.push_back(r.temporary);
     return std::nullopt;
   }
   std::optional<std::string> operator()(const journal_format::PackageDone& r) {
-    if (!game_names::isPackageName(r.host)) return refusal(r.host, notTheRuns);
+    if (!game_names::isPackageName(r.host)) return refusal(r.host, namesNotTheRuns);
     return std::nullopt;
   }
 };
@@ -71,14 +72,14 @@ std::optional<std::string> refusedJournalName(const Header& header, const std::v
   // The run refuses a race CFG name without ".cfg" before it changes anything (its backup name
   // could not be built): such a header was never a run's.
   if (!game_names::isRaceCfgName(header.cfgName)) {
-    return formatText("its race CFG file name '%s' has no '.cfg' in it", printableName(header.cfgName).c_str());
+    return formatText(cfgNameWithoutCfg, printableName(header.cfgName).c_str());
   }
   NameCheck check{header, {}};
   for (const auto& record : records) {
     if (auto refused = std::visit(check, record)) return refused;
   }
   for (const auto& path : check.paths) {
-    if (durable::isSymbolicLink(path)) return refusal(path, "which is a symbolic link");
+    if (durable::isSymbolicLink(path)) return refusal(path, namesLink);
   }
   // The track's own directory is the one component a track text's name adds between tracksDir
   // and the file: a link there would lead the undo out of the tracks directory.
@@ -88,7 +89,7 @@ std::optional<std::string> refusedJournalName(const Header& header, const std::v
     const auto* replaced = game_names::replacedFileOfRun(settingsOf(header), r->host, r->backup, r->temporary);
     if (replaced == nullptr || !replaced->directoryNamedByEvent) continue;
     std::string directory = parentOf(r->host);
-    if (durable::isSymbolicLink(directory)) return refusal(directory, "which is a symbolic link");
+    if (durable::isSymbolicLink(directory)) return refusal(directory, namesLink);
   }
   return std::nullopt;
 }

@@ -11,12 +11,12 @@
 namespace gridlog {
 namespace {
 
-constexpr const char* cannotWriteBeforeChange =
-    "\nThe journal 'gridlog.jnl' cannot be written: %s.\nNo game file was changed.\n";
-constexpr const char* cannotWriteLater =
-    "\nThe journal 'gridlog.jnl' cannot be written: %s.\nThe game files are put back.\n";
-constexpr const char* cannotSettle =
-    "\nThe journal 'gridlog.jnl' cannot be brought up to date: %s.\nMove it away before GRIDLOG runs again.\n";
+constexpr Message cannotWriteBeforeChange{
+    "\nThe journal 'gridlog.jnl' cannot be written: %s.\nNo game file was changed.\n"};
+constexpr Message cannotWriteLater{
+    "\nThe journal 'gridlog.jnl' cannot be written: %s.\nThe game files are put back.\n"};
+constexpr Message cannotSettle{
+    "\nThe journal 'gridlog.jnl' cannot be brought up to date: %s.\nMove it away before GRIDLOG runs again.\n"};
 
 struct ToRecord {
   journal_format::Record operator()(const ReplacedFile& f) const {

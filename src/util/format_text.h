@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "util/message.h"
+
 namespace gridlog {
 
-// Every caller passes one of the system's fixed texts as the format.
+// Every caller passes one of the system's fixed texts as the format: a Message, or a
+// format of digits alone ("%02d").
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -20,5 +23,10 @@ std::string formatText(const char* format, Args... args) {
   return out;
 }
 #pragma GCC diagnostic pop
+
+template <typename... Args>
+std::string formatText(Message format, Args... args) {
+  return formatText(format.c_str(), args...);
+}
 
 }  // namespace gridlog
