@@ -17,6 +17,10 @@ The listed form of a message: each conversion written as the reader sees it (%s 
 number such as %d or %llu as N; a conversion with a width or a flag stays as C writes it, %3d),
 then in C's notation inside double quotes (\\n a line break, \\\\ a backslash, \\" a quote).
 
+A quote of a message in passing (the README's tables, the page's MESSAGES, in double quotes,
+with '...' for what the program fills in or a part left out) must be made of pieces of the
+program's messages: QUOTING names those sections.
+
 The README lists a program's messages under the heading LISTING_HEADINGS names, one a line:
 - `"<listed form>"`
 and its manual page under the section PAGE_SECTION, one a line, in scdoc's markup (\\\\ for a
@@ -39,6 +43,15 @@ SHARED = ["format", "platform", "util"]
 PAGES = {"gridlog": "man/gridlog.1.scd", "gridlog-rd": "man/gridlog-rd.1.scd"}
 LISTING_HEADINGS = {"gridlog": "### Every message of gridlog", "gridlog-rd": "### Every message of gridlog-rd"}
 PAGE_SECTION = "# EVERY MESSAGE"
+# The sections that quote a message in passing, in double quotes, where '...' stands for what
+# the program fills in (or leaves a part out): each piece between two '...' must stand in one
+# of the program's messages.
+QUOTING = {
+    "gridlog": [("README.md", "## For drivers"), ("README.md", "### Messages and exit status"),
+                ("man/gridlog.1.scd", "# THE DIALOGUE"), ("man/gridlog.1.scd", "# WHEN A RUN IS CUT OFF"),
+                ("man/gridlog.1.scd", "# MESSAGES")],
+    "gridlog-rd": [],
+}
 CHECKED = {"gridlog"}  # the programs whose messages are held against the lists
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
@@ -96,6 +109,7 @@ TOKEN = re.compile(r"""
   | (?P<blank>[ \t\r\f\v]+)
   | (?P<comment>//[^\n]*|/\*.*?\*/)
   | (?P<preprocessor>\#[^\n]*(?:\\\n[^\n]*)*)
+  | (?P<raw>(?:u8|u|U|L)?R"(?P<delimiter>[^()\\\s]{0,16})\(.*?\)(?P=delimiter)")
   | (?P<string>"(?:[^"\\\n]|\\.)*")
   | (?P<character>'(?:[^'\\\n]|\\.)*')
   | (?P<ident>[A-Za-z_][A-Za-z_0-9]*)
@@ -112,17 +126,21 @@ def tokens_of(text, path):
     line = 1
     for m in TOKEN.finditer(text):
         kind = m.lastgroup
-        if kind in ("ident", "punct", "string"):
+        if kind in ("ident", "punct", "string", "raw"):
             if kind == "punct" and m.group(0) in "\"'":
                 raise Problem("%s:%d: a literal without its end" % (path, line))
             if kind == "punct" and m.group(0) == "/" and text.startswith("/*", m.start()):
                 raise Problem("%s:%d: a comment without its end" % (path, line))
             if kind == "string" and tokens and tokens[-1].end == m.start() and tokens[-1].text in PREFIXES:
-                # Prefixed and raw literals would need rules of their own.
-                raise Problem("%s:%d: a prefixed or raw string literal: write a plain one" % (path, line))
-            value = decode_literal(m.group(0)[1:-1], "%s:%d" % (path, line)) if kind == "string" else None
+                raise Problem("%s:%d: a prefixed string literal: write a plain one" % (path, line))
+            value = None
+            if kind == "string":
+                value = decode_literal(m.group(0)[1:-1], "%s:%d" % (path, line))
+            elif kind == "raw":
+                # Its characters as they stand; never a message (a declaration takes plain ones).
+                value = m.group(0)[m.group(0).index("(") + 1:-len(m.group("delimiter")) - 2]
             tokens.append(Token(kind, m.group(0), value, line, m.start(), m.end()))
-        if kind in ("newline", "comment", "preprocessor"):
+        if kind in ("newline", "comment", "preprocessor", "raw"):
             line += m.group(0).count("\n")
     return tokens
 
@@ -174,7 +192,7 @@ def scan_file(path, text):
         value = "".join(tokens[p].value for p in pieces)
         declared.append(Declared(path, token.line, name, value, tokens[pieces[0]].start, tokens[pieces[-1]].end))
     for k, token in enumerate(tokens):
-        if token.kind == "string" and k not in in_message and is_words(token.value):
+        if token.kind in ("string", "raw") and k not in in_message and is_words(token.value):
             problems.append("%s:%d: a text of words outside a message declaration: %s"
                             % (path, token.line, token.text))
     return declared, problems
@@ -221,15 +239,18 @@ CONVERSION = re.compile(r"%(?P<flags>[-+ #0]*)(?P<width>\*|\d+)?(?:\.\d+)?(?P<le
                         r"(?P<kind>[sdiuxXc%])")
 
 
+def reader_form(m):
+    """A conversion as the reader sees it: %s as ..., a plain number as N, one with a width or
+    a flag as C writes it, %% as %."""
+    if m.group("kind") == "%":
+        return "%"
+    if m.group("flags") or m.group("width"):
+        return m.group(0)
+    return "..." if m.group("kind") == "s" else "N"
+
+
 @functools.lru_cache(maxsize=None)
 def listed_form(text):
-    def reader_form(m):
-        if m.group("kind") == "%":
-            return "%"
-        if m.group("flags") or m.group("width"):
-            return m.group(0)
-        return "..." if m.group("kind") == "s" else "N"
-
     shown = CONVERSION.sub(reader_form, text)
     out = []
     for c in shown:
@@ -370,6 +391,36 @@ def compare(program, declared, listed, where):
     return problems
 
 
+def shown_words(text):
+    """A message as a quote in passing gives it: the listed form's placeholders, its line
+    breaks and runs of blanks as one blank."""
+    return " ".join(CONVERSION.sub(reader_form, text).split())
+
+
+def quoted_in_passing(files, program, declared):
+    texts = [shown_words(d.text) for d in declared]
+    problems = []
+    for path, heading in QUOTING[program]:
+        lines = section_lines(files[path], heading, path)
+        if not lines:
+            continue
+        first = lines[0][0]
+        body = "\n".join(line for _, _, line in lines)
+        # Code blocks show a screen, not quotes; scdoc's escapes stand for their character.
+        body = re.sub(r"```.*?```", lambda m: "\n" * m.group(0).count("\n"), body, flags=re.DOTALL)
+        if path.endswith(".scd"):
+            body = re.sub(r"\\(.)", r"\1", body)
+        for m in re.finditer(r'"([^"]+)"', body):
+            for piece in m.group(1).split("..."):
+                words = " ".join(piece.split())
+                if words and not any(words in text for text in texts):
+                    problems.append("%s:%d: the quote \"%s\" is no message of %s (its piece \"%s\")"
+                                    % (path, first + body.count("\n", 0, m.start()), " ".join(m.group(1).split()),
+                                       program, words))
+                    break
+    return problems
+
+
 def check(files, programs=None):
     problems = []
     for program in sorted(programs if programs is not None else CHECKED):
@@ -385,6 +436,7 @@ def check(files, programs=None):
             continue
         problems += compare(program, declared, readme, "README.md")
         problems += compare(program, declared, page, PAGES[program])
+        problems += quoted_in_passing(files, program, declared)
     return problems
 
 

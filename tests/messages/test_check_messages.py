@@ -2,7 +2,8 @@
 a temporary directory) that passes, a change of one character of any message, in the source,
 in the README or in the manual page, fails it and names the place; so do a message that is not
 listed, a listed text that no program shows, a text of words written outside a declaration, a
-message not in the one form, and one text declared twice.
+message not in the one form, one text declared twice, and a quote of a message in passing (a
+table of the README, the page's MESSAGES) that the message no longer holds.
 
 Run with --source naming the tree and --scratch a directory for the copy.
 """
@@ -131,6 +132,26 @@ PLANTED = [
 ]
 
 
+# A quote of a message in passing (the README's tables, the page's MESSAGES) that no longer
+# matches the message: what, the file, the text as it stands, the text changed.
+REWORDED = [
+    ("a word of a quote in the README's table", "README.md", 'then "See you !"', 'then "See you!"'),
+    ("a quote in the README's account of the dialogue", "README.md",
+     '"Should I create/save parameters for future use"', '"Should I create/save parameters for later use"'),
+    ("a quote in the page's MESSAGES", "man/gridlog.1.scd", '"Another run of GRIDLOG is working in this directory."',
+     '"Another run of GRIDLOG is working in this folder."'),
+]
+
+
+def reworded_quotes_fail(files):
+    for what, path, old, new in REWORDED:
+        if old not in files[path]:
+            fail("%s: the text %r to change is not there" % (path, old))
+        mutated = dict(files)
+        mutated[path] = files[path].replace(old, new, 1)
+        expect_failure(mutated, path, "changing %s" % what)
+
+
 def planted_faults_fail(files):
     for what, path, marker, text, named in PLANTED:
         mutated = insert_after(files, path, marker, text)
@@ -159,12 +180,14 @@ def main():
             fail("the copy of the tree does not pass to begin with:\n  " + "\n  ".join(problems))
         tried = every_changed_character_fails(files)
         planted_faults_fail(files)
+        reworded_quotes_fail(files)
     except Exception:  # reported the same way as the end-to-end cases
         traceback.print_exc()
         print("kept for a look: " + directory)
         return 1
     shutil.rmtree(directory)
-    print("passed: %d changed characters and %d planted faults each failed the check" % (tried, len(PLANTED)))
+    print("passed: %d changed characters, %d planted faults and %d changed quotes each failed the check"
+          % (tried, len(PLANTED), len(REWORDED)))
     return 0
 
 
