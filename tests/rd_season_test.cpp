@@ -37,6 +37,7 @@ struct Sent {
   std::uint8_t sessionKind = 1;
   std::string initials = "abc";
   std::uint8_t verifyFlag = 0;
+  std::string results = "P1 x";  // another run of the session saves other results
 };
 
 // A package as the tool writes it after a session run with `event` (a 120-byte race CFG file
@@ -49,7 +50,7 @@ pkg::Package packageOf(const Sent& s, const fmt::EventConfig& event) {
   p.head.carCount = event.carCount;
   std::copy(s.initials.begin(), s.initials.end(), p.head.initials.begin());
   p.head.trackName = event.trackName;
-  p.results = {'P', '1', ' ', 'x'};
+  p.results.assign(s.results.begin(), s.results.end());
   p.raceCfg = GameDir::sampleRaceCfg();
   patchRaceCfgBytes(p.raceCfg, event.raceSettings);
   std::string text = "driver 0";
@@ -112,7 +113,7 @@ void writeSeason(const TempDir& dir) {
   dir.write("abcq02g5.res", packageFor({2, 'G', 0, "abc"}, daytona));     // race 2 runs no qualifying
   dir.write("abcr09g5.res", packageFor({9, 'G', 1, "abc"}, oval));
   dir.write("bcdq01g5.res", packageFor({1, 'G', 0, "bcd"}, oval));
-  dir.write("again/bcdq01g5.res", packageFor({1, 'G', 0, "bcd"}, oval));
+  dir.write("again/bcdq01g5.res", packageFor({1, 'G', 0, "bcd", 0, "P2 y"}, oval));  // run again
   dir.write("b\xE9n.res", packageFor({2, 'G', 1, "bcd"}, daytona));
   dir.write("cder01l5.res", packageFor({1, 'L', 1, "cde"}, oval));     // race 1 runs division g only
   dir.write("cder02g5.res", packageFor({2, 'G', 1, "cde"}, daytona));  // the roster has him in l
@@ -154,8 +155,9 @@ TEST(RdSeasonShow, GivesEachPackageItsVerdicts) {
   EXPECT_EQ(R"([{"race":2,"division":"g","session":"r","initials":"abc","driver":"Ann  Archer"},)"
             R"({"race":1,"division":"g","session":"r","initials":"bcd","driver":"Ben Baxter"}])",
             report["missing"].dump());
-  EXPECT_EQ(R"({"clean":1,"malformed":3,"ambiguous":1,"flagged":1,"mismatched":1,"unknown race":1,"wrong division":2,)"
-            R"("unknown session":1,"unknown driver":2,"misnamed":2,"duplicate":2,"missing":2})",
+  EXPECT_EQ(R"({"clean":1,"malformed":3,"ambiguous":1,"flagged":1,"mismatched":1,"unknownRace":1,"wrongDivision":2,)"
+            R"("unknownSession":1,"unknownDriver":2,"misnamed":2,"duplicate":2,"copy":0,"missing":2,"racesRun":2,)"
+            R"("racesToCome":0})",
             report["summary"].dump());
 }
 
@@ -187,7 +189,7 @@ TEST(RdSeasonShow, NamesEachReasonInDetails) {
   }
   EXPECT_EQ("DAYTONA", byFile["look.res"]["track"]);  // its head could still be read
   // Every record has every key.
-  for (const auto& p : report["packages"]) EXPECT_EQ(11u, p.size()) << p.dump();
+  for (const auto& p : report["packages"]) EXPECT_EQ(13u, p.size()) << p.dump();
 }
 
 TEST(RdSeasonShow, TheGridHasADriverPerRowAndACodePerRaceAndSession) {
@@ -215,7 +217,7 @@ TEST(RdSeasonShow, TheGridHasADriverPerRowAndACodePerRaceAndSession) {
   EXPECT_NE(std::string::npos,
             run.out.find("\n15 packages, 2 missing: 1 clean, 3 malformed, 1 ambiguous, 1 flagged, 1 mismatched, "
                          "1 unknown race, 2 wrong division, 1 unknown session, 2 unknown driver, 2 misnamed, "
-                         "2 duplicate, 2 missing\n"))
+                         "2 duplicate, 0 copy, 2 missing\n"))
       << run.out;
 }
 
@@ -260,25 +262,31 @@ TEST(RdSeasonShow, CsvAndJsonTellTheSameFacts) {
   Json report = Json::parse(dir.read("out/season.json"));
   Bytes csvBytes = dir.read("out/season.csv");
   std::string csv(csvBytes.begin(), csvBytes.end());
-  EXPECT_EQ(0u, csv.find("file,race,race_name,division,session,initials,driver,track,verdicts,details\n"));
+  EXPECT_EQ(0u, csv.find("file,race,race_name,division,session,initials,driver,track,verdicts,details,decision,reason\r\n"));
+  // Every line ends in CR LF, as RFC 4180 gives; a line break inside a quoted field would too.
+  for (std::size_t at = csv.find('\n'); at != std::string::npos; at = csv.find('\n', at + 1)) {
+    ASSERT_EQ('\r', csv[at - 1]) << at;
+  }
   EXPECT_NE(std::string::npos,
             csv.find("\nabcr01g5.res,1,Oval & Co,g,r,abc,Ann  Archer,DAYTONA,flagged;mismatched,\"the car check "));
+  EXPECT_NE(std::string::npos, csv.find("\nabcq01g5.res,1,Oval & Co,g,q,abc,Ann  Archer,OVAL,clean,,,\r\n")) << csv;
   EXPECT_NE(std::string::npos,
             csv.find("\ncder02g5.res,2,Daytona,g,r,cde,\"Cal <\"\"Cal\"\"> Cooper\",DAYTONA,wrong division,\"the "
-                     "roster has Cal <\"\"Cal\"\"> Cooper in division l\"\n"))
+                     "roster has Cal <\"\"Cal\"\"> Cooper in division l\",,\r\n"))
       << csv;
-  EXPECT_NE(std::string::npos, csv.find("\nfolder.res,,,,,,,,malformed,cannot be read: Is a directory\n")) << csv;
+  EXPECT_NE(std::string::npos, csv.find("\nfolder.res,,,,,,,,malformed,cannot be read: Is a directory,,\r\n")) << csv;
   EXPECT_NE(std::string::npos, csv.find("\nb\xC3\xA9n.res,2,Daytona,g,r,bcd,Ben Baxter,DAYTONA,misnamed,"));
   EXPECT_NE(std::string::npos,
             csv.find("\n,1,Oval & Co,g,r,bcd,Ben Baxter,OVAL,missing,\"no package for race 1 (Oval & Co), race "
-                     "session, division g\"\n"))
+                     "session, division g\",,\r\n"))
       << csv;
   // One CSV row per package and per missing entry.
   std::size_t rows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n'));
   EXPECT_EQ(1 + report["packages"].size() + report["missing"].size(), rows);
   EXPECT_EQ("Test League", report["league"]);
-  EXPECT_EQ(R"({"race":2,"name":"Daytona","event":"events/e2.dat","track":"DAYTONA","divisions":["g","l"],)"
-            R"("sessions":["r"]})",
+  EXPECT_EQ(R"({"race":2,"name":"Daytona","event":"events/e2.dat","track":"DAYTONA","events":{"g":{"file":)"
+            R"("events/e2.dat","track":"DAYTONA"},"l":{"file":"events/e2.dat","track":"DAYTONA"}},"divisions":["g","l"],)"
+            R"("sessions":["r"],"upcoming":false})",
             report["races"][1].dump());
   EXPECT_EQ(R"({"initials":"bcd","name":"Ben Baxter","division":"g"})", report["drivers"][1].dump());
 }
@@ -405,6 +413,314 @@ TEST(RdSeasonShow, EveryTruncationOfTheSeasonFileIsRefused) {
     EXPECT_FALSE(reading.problems.empty()) << length;
   }
   EXPECT_TRUE(rd::readSeasonFile(dir.path() + "/season.json").season.has_value());
+}
+
+}  // namespace
+}  // namespace gridlog::testing
+
+namespace gridlog::testing {
+namespace {
+
+// A season of three races for the league's own decisions: race 1 at the oval for both
+// divisions, race 2 with an event per division (division l races the LM field), race 3 later.
+fmt::EventConfig lmEvent() {
+  fmt::EventConfig e = ovalEvent();
+  e.raceSettings.setFieldListName("LM.LST");
+  return e;
+}
+
+Json leagueSeason() {
+  return Json::parse(R"({
+    "league": "L", "season": "1998",
+    "races": [
+      {"race": 1, "name": "One", "event": "e1.dat", "sessions": ["r"]},
+      {"race": 2, "name": "Two", "events": {"g": "e2g.dat", "L": "e2l.dat"}, "sessions": ["r"]},
+      {"race": 3, "name": "Three", "event": "e1.dat", "sessions": ["r"]}
+    ],
+    "drivers": [
+      {"initials": "abc", "name": "Ann", "division": "g"},
+      {"initials": "def", "name": "Dee", "division": "l"}
+    ]
+  })");
+}
+
+struct League {
+  TempDir dir;
+  League() {
+    dir.write("e1.dat", fmt::encode(ovalEvent()));
+    dir.write("e2g.dat", fmt::encode(ovalEvent()));
+    dir.write("e2l.dat", fmt::encode(lmEvent()));
+  }
+  // Runs season show over the packages written so far; the report's JSON.
+  Json show(const Json& season, int expectedStatus, RdRun* whole = nullptr) const {
+    dir.write("season.json", season.dump());
+    auto run = runRdTool({"season", "show", "season.json", "--json", "-"});
+    EXPECT_EQ(expectedStatus, run.status) << run.err << run.out;
+    if (whole) *whole = runRdTool({"season", "show", "season.json"});
+    return run.out.empty() ? Json() : Json::parse(run.out);
+  }
+};
+
+const Json& packageIn(const Json& report, const std::string& file) {
+  for (const auto& p : report["packages"]) {
+    if (p["file"] == file) return p;
+  }
+  static const Json none;
+  ADD_FAILURE() << "no package " << file << " in " << report.dump();
+  return none;
+}
+
+std::vector<std::string> missingOf(const Json& report) {
+  std::vector<std::string> out;
+  for (const auto& m : report["missing"]) out.push_back(m["initials"].get<std::string>() + std::to_string(m["race"].get<int>()));
+  return out;
+}
+
+TEST(RdSeasonShow, EachDivisionIsJudgedAgainstItsOwnEvent) {
+  League league;
+  league.dir.write("abcr02g5.res", packageFor({2, 'G', 1, "abc"}, ovalEvent()));
+  league.dir.write("defr02l5.res", packageFor({2, 'L', 1, "def"}, lmEvent()));
+  league.dir.write("r1/abcr01g5.res", packageFor({1, 'G', 1, "abc"}, ovalEvent()));
+  league.dir.write("r1/defr01l5.res", packageFor({1, 'L', 1, "def"}, ovalEvent()));
+  Json report = league.show(leagueSeason(), 0);
+  EXPECT_EQ(R"(["clean"])", packageIn(report, "defr02l5.res")["verdicts"].dump());
+  EXPECT_EQ(R"({"g":{"file":"e2g.dat","track":"OVAL"},"l":{"file":"e2l.dat","track":"OVAL"}})",
+            report["races"][1]["events"].dump());
+  EXPECT_TRUE(report["races"][1]["event"].is_null());
+  // Division l run with division g's event: its field list gives it away.
+  league.dir.write("defr02l5.res", packageFor({2, 'L', 1, "def"}, ovalEvent()));
+  report = league.show(leagueSeason(), 1);
+  EXPECT_EQ(R"(["field list is \"gn\", the event's is \"lm\""])", packageIn(report, "defr02l5.res")["details"].dump());
+
+  // Every division of the race named once, each key a division that the race runs.
+  struct Case {
+    std::string expectedProblem;
+    Json events;
+  };
+  const Case cases[] = {
+      {"races[1].events: no event for division l, which the race runs\n", Json{{"g", "e2g.dat"}}},
+      {"races[1].events.x: a division, \"g\" or \"l\", not \"x\"\n", Json{{"g", "e2g.dat"}, {"l", "e2l.dat"}, {"x", "e1.dat"}}},
+      {"races[1].events.L: division l is named twice\n", Json{{"g", "e2g.dat"}, {"l", "e2l.dat"}, {"L", "e2l.dat"}}},
+      {"races[1].events.l: a text, not 3\n", Json{{"g", "e2g.dat"}, {"l", 3}}},
+      {"races[1].events: an object naming an event per division ({\"g\": \"r03g.dat\", \"l\": \"r03l.dat\"}), not "
+       "\"e1.dat\"\n",
+       Json("e1.dat")},
+  };
+  for (const auto& c : cases) {
+    Json season = leagueSeason();
+    season["races"][1]["events"] = c.events;
+    league.dir.write("bad.json", season.dump());
+    auto run = runRdTool({"season", "show", "bad.json"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("gridlog-rd: bad.json: " + c.expectedProblem, run.err) << c.events.dump();
+  }
+  Json both = leagueSeason();
+  both["races"][1]["event"] = "e1.dat";
+  Json onlyG = leagueSeason();
+  onlyG["races"][1]["divisions"] = Json::array({"g"});
+  for (const Json& season : {both, onlyG}) {
+    league.dir.write("bad.json", season.dump());
+    EXPECT_EQ(2, runRdTool({"season", "show", "bad.json"}).status) << season.dump();
+  }
+}
+
+TEST(RdSeasonShow, RacesStillToComeHaveNobodyMissing) {
+  struct Case {
+    std::vector<std::string> expectedMissing;
+    std::vector<bool> expectedUpcoming;
+    std::vector<int> sentRaces;  // Ann's and Dee's race sessions sent
+    bool race2Flagged;           // "upcoming": true on race 2
+  };
+  const Case cases[] = {
+      {{}, {true, true, true}, {}, false},                  // nothing in yet
+      {{}, {false, true, true}, {1}, false},                // after race 1
+      {{"abc2", "def2"}, {false, false, false}, {1, 3}, false},  // race 2 run but nobody sent it
+      {{}, {false, true, false}, {1, 3}, true},             // race 2 put off by the directors
+      {{}, {false, true, true}, {1}, true},                 // put off, and race 3 after the last run
+  };
+  for (const auto& c : cases) {
+    League league;
+    for (int race : c.sentRaces) {
+      league.dir.write("r" + std::to_string(race) + "/abcr0" + std::to_string(race) + "g5.res",
+                       packageFor({static_cast<std::uint8_t>(race), 'G', 1, "abc"}, ovalEvent()));
+      league.dir.write("r" + std::to_string(race) + "/defr0" + std::to_string(race) + "l5.res",
+                       packageFor({static_cast<std::uint8_t>(race), 'L', 1, "def"}, race == 2 ? lmEvent() : ovalEvent()));
+    }
+    Json season = leagueSeason();
+    if (c.race2Flagged) season["races"][1]["upcoming"] = true;
+    Json report = league.show(season, c.expectedMissing.empty() ? 0 : 1);
+    EXPECT_EQ(c.expectedMissing, missingOf(report)) << report["missing"].dump();
+    for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(c.expectedUpcoming[r], report["races"][r]["upcoming"]) << r;
+    std::size_t toCome = static_cast<std::size_t>(std::count(c.expectedUpcoming.begin(), c.expectedUpcoming.end(), true));
+    EXPECT_EQ(toCome, report["summary"]["racesToCome"]);
+    EXPECT_EQ(3 - toCome, report["summary"]["racesRun"]);
+  }
+
+  // A package for a race that the directors marked to come is judged, and its race is unknown.
+  League league;
+  league.dir.write("abcr01g5.res", packageFor({1, 'G', 1, "abc"}, ovalEvent()));
+  league.dir.write("abcr02g5.res", packageFor({2, 'G', 1, "abc"}, ovalEvent()));
+  Json season = leagueSeason();
+  season["races"][1]["upcoming"] = true;
+  RdRun grid;
+  Json report = league.show(season, 1, &grid);
+  EXPECT_EQ(R"(["unknown race"])", packageIn(report, "abcr02g5.res")["verdicts"].dump());
+  EXPECT_EQ(R"j(["race 2 (Two) is still to come (\"upcoming\" in the season file)"])j",
+            packageIn(report, "abcr02g5.res")["details"].dump());
+  EXPECT_EQ(std::vector<std::string>{"def1"}, missingOf(report));
+  // On the terminal: ".." for a session still to come, and the count of races run and to come.
+  EXPECT_NE(std::string::npos, grid.out.find("L, season 1998: 2 packages, 1 races run, 2 to come\n")) << grid.out;
+  EXPECT_NE(std::string::npos, grid.out.find("ini  driver  1r  2r  3r\n"
+                                             "abc  Ann     ok  R   ..\n"
+                                             "def  Dee     --  ..  ..\n"))
+      << grid.out;
+}
+
+TEST(RdSeasonShow, TheDirectorsDecisionsStand) {
+  League league;
+  auto oval = ovalEvent();
+  league.dir.write("r1/abcr01g5.res", packageFor({1, 'G', 1, "abc"}, oval));
+  league.dir.write("r1/resent/abc-r1.res", packageFor({1, 'G', 1, "abc", 0, "P2 resent"}, oval));  // misnamed
+  league.dir.write("r1/defr01l5.res", packageFor({1, 'L', 1, "def"}, oval));
+  league.dir.write("r1/again/defr01l5.res", packageFor({1, 'L', 1, "def", 0, "P3 again"}, oval));
+  Json season = leagueSeason();
+  season["decisions"] = Json::parse(R"([
+    {"file": "r1/resent/abc-r1.res", "decision": "accepted", "reason": "resent after a crash"},
+    {"file": "r1/again/defr01l5.res", "decision": "rejected", "reason": "run after the deadline"}
+  ])");
+  RdRun grid;
+  Json report = league.show(season, 0, &grid);
+  const Json& accepted = packageIn(report, "r1/resent/abc-r1.res");
+  EXPECT_EQ(R"(["clean"])", accepted["verdicts"].dump());
+  EXPECT_EQ(R"(["judged misnamed before the directors' decision","its contents give the name abcr01g5.res"])",
+            accepted["details"].dump());
+  EXPECT_EQ("accepted", accepted["decision"]);
+  EXPECT_EQ("resent after a crash", accepted["reason"]);
+  // The other package of that session is rejected by the acceptance; a rejected one is out of
+  // the grid and makes no duplicate of the package that stays.
+  const Json& other = packageIn(report, "r1/abcr01g5.res");
+  EXPECT_EQ("rejected", other["decision"]);
+  EXPECT_EQ("the directors accepted r1/resent/abc-r1.res for this session", other["reason"]);
+  EXPECT_EQ(R"(["clean"])", packageIn(report, "r1/defr01l5.res")["verdicts"].dump());
+  EXPECT_EQ("run after the deadline", packageIn(report, "r1/again/defr01l5.res")["reason"]);
+  EXPECT_NE(std::string::npos, grid.out.find("abc  Ann     ok  ..  ..\n")) << grid.out;
+  EXPECT_NE(std::string::npos,
+            grid.out.find("\nr1/again/defr01l5.res: clean [rejected: run after the deadline]\n"))
+      << grid.out;
+  // Rejecting the only package of a session leaves it missing.
+  season["decisions"][1]["file"] = "r1/defr01l5.res";
+  std::filesystem::remove(league.dir.path() + "/r1/again/defr01l5.res");
+  report = league.show(season, 1);
+  EXPECT_EQ(std::vector<std::string>{"def1"}, missingOf(report));
+
+  // Disqualified: the cell is X, with or without a package, and nobody is missing.
+  season["decisions"] = Json::parse(R"([
+    {"race": 1, "division": "g", "session": "r", "initials": "ABC", "decision": "disqualified", "reason": "rammed"},
+    {"race": 1, "division": "l", "session": "r", "initials": "def", "decision": "disqualified", "reason": "late"}
+  ])");
+  std::filesystem::remove(league.dir.path() + "/r1/resent/abc-r1.res");
+  std::filesystem::remove(league.dir.path() + "/r1/defr01l5.res");
+  report = league.show(season, 0, &grid);
+  EXPECT_EQ("disqualified", packageIn(report, "r1/abcr01g5.res")["decision"]);
+  EXPECT_EQ("rammed", packageIn(report, "r1/abcr01g5.res")["reason"]);
+  EXPECT_TRUE(report["missing"].empty()) << report["missing"].dump();
+  EXPECT_NE(std::string::npos, grid.out.find("abc  Ann     X   ..  ..\n"
+                                             "def  Dee     X   ..  ..\n"))
+      << grid.out;
+  EXPECT_NE(std::string::npos,
+            grid.out.find("\ndef Dee: disqualified: race 1 (One), race session, division l: late\n"))
+      << grid.out;
+  league.dir.write("season.json", season.dump());
+  auto csvRun = runRdTool({"season", "show", "season.json", "--csv", "-"});
+  EXPECT_NE(std::string::npos, csvRun.out.find("\nr1/abcr01g5.res,1,One,g,r,abc,Ann,OVAL,clean,,disqualified,rammed\r\n"))
+      << csvRun.out;
+  EXPECT_NE(std::string::npos, csvRun.out.find("\n,1,One,l,r,def,Dee,OVAL,,,disqualified,late\r\n")) << csvRun.out;
+
+  // A decision on a file that is not under the folder is a problem line of the grid.
+  season["decisions"] = Json::parse(R"([{"file": "r9/nothere.res", "decision": "rejected", "reason": "x"}])");
+  league.show(season, 1, &grid);
+  EXPECT_NE(std::string::npos,
+            grid.out.find("\ndecisions[0]: the file 'r9/nothere.res' of this decision is not under the season's folder\n"))
+      << grid.out;
+}
+
+TEST(RdSeasonShow, ADecisionNamingNothingOfTheSeasonIsRefused) {
+  struct Case {
+    std::string expectedProblem;
+    std::string decision;
+  };
+  const Case cases[] = {
+      {"decisions[0].race: race 7 is not a race of the season",
+       R"({"race": 7, "division": "g", "session": "r", "initials": "abc", "decision": "disqualified", "reason": "x"})"},
+      {"decisions[0].session: race 1 runs no qualifying",
+       R"({"race": 1, "division": "g", "session": "q", "initials": "abc", "decision": "disqualified", "reason": "x"})"},
+      {"decisions[0].initials: \"xyz\" is not on the roster",
+       R"({"race": 1, "division": "g", "session": "r", "initials": "xyz", "decision": "disqualified", "reason": "x"})"},
+      {"decisions[0].initials: the roster has \"def\" in division l",
+       R"({"race": 1, "division": "g", "session": "r", "initials": "def", "decision": "disqualified", "reason": "x"})"},
+      {"decisions[0].reason: missing", R"({"file": "a.res", "decision": "accepted"})"},
+      {"decisions[0].decision: \"accepted\", \"rejected\" or \"disqualified\", not \"forgiven\"",
+       R"({"file": "a.res", "decision": "forgiven", "reason": "x"})"},
+      {"decisions[0].decision: a decision on a file is \"accepted\" or \"rejected\"; \"disqualified\" names the race, "
+       "the division, the session and the initials",
+       R"({"file": "a.res", "decision": "disqualified", "reason": "x"})"},
+      {"decisions[0].race: a decision names a file or a driver's session, not both",
+       R"({"file": "a.res", "race": 1, "decision": "rejected", "reason": "x"})"},
+      {"decisions[1].file: decided already by decisions[0]",
+       R"({"file": "a.res", "decision": "rejected", "reason": "x"}, {"file": "a.res", "decision": "accepted", "reason": "y"})"},
+  };
+  League league;
+  for (const auto& c : cases) {
+    Json season = leagueSeason();
+    season["decisions"] = Json::parse("[" + c.decision + "]");
+    league.dir.write("season.json", season.dump());
+    auto run = runRdTool({"season", "show", "season.json"});
+    EXPECT_EQ(2, run.status) << c.decision;
+    EXPECT_EQ("gridlog-rd: season.json: " + c.expectedProblem + "\n", run.err) << c.decision;
+  }
+}
+
+TEST(RdSeasonShow, APackageSentTwiceIsACopyNotADuplicate) {
+  auto oval = ovalEvent();
+  Bytes ann = packageFor({1, 'G', 1, "abc"}, oval);
+  struct Case {
+    std::vector<std::string> expectedVerdicts;  // of the two files, in path order
+    std::string first;
+    std::string second;
+    Bytes secondBytes;
+  };
+  const Case cases[] = {
+      {{"clean", "copy"}, "a/abcr01g5.res", "b/abcr01g5.res", ann},             // sent twice
+      {{"clean", "copy"}, "a/abcr01g5.res", "b/ABCR01G5.RES", ann},             // letter case aside
+      {{"duplicate", "duplicate"}, "a/abcr01g5.res", "b/abcr01g5.res",          // run twice
+       packageFor({1, 'G', 1, "abc", 0, "P9 z"}, oval)},
+      {{"duplicate", "misnamed;duplicate"}, "a/abcr01g5.res", "b/defr01l5.res", ann},  // renamed: no win
+  };
+  for (const auto& c : cases) {
+    League league;
+    league.dir.write(c.first, ann);
+    league.dir.write(c.second, c.secondBytes);
+    Json season = leagueSeason();
+    season["drivers"] = Json::array();  // nobody missing
+    league.dir.write("season.json", season.dump());
+    auto run = runRdTool({"season", "show", "season.json", "--csv", "-"});
+    std::vector<std::string> verdicts;
+    for (const std::string& file : {c.first, c.second}) {
+      auto at = run.out.find("\n" + file + ",");
+      ASSERT_NE(std::string::npos, at) << run.out;
+      // The 9th field: verdicts.
+      std::string row = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+      std::size_t field = 0;
+      for (int k = 0; k < 8; ++k) field = row.find(',', field) + 1;
+      verdicts.push_back(row.substr(field, row.find(',', field) - field));
+    }
+    EXPECT_EQ(c.expectedVerdicts, verdicts) << c.second << "\n" << run.out;
+    if (c.expectedVerdicts[1] == "copy") {
+      EXPECT_NE(std::string::npos, run.out.find(",copy,\"the same file as " + c.first + ", byte for byte: sent twice\""))
+          << run.out;
+      EXPECT_EQ(0, run.status) << run.out;  // the copy asks nothing more
+    }
+  }
 }
 
 }  // namespace

@@ -25,23 +25,50 @@ constexpr std::string_view packageExtension = ".res";
 struct VerdictText {
   Verdict verdict;
   const char* name;
-  const char* code;
+  const char* key;
+  const char* code;  // a malformed, ambiguous or copied package, or one of a session that
+                     // the race does not run, never stands in a cell
 };
 
 constexpr VerdictText verdictTexts[verdictCount] = {
-    {Verdict::clean, "clean", "ok"},
-    {Verdict::malformed, "malformed", "X"},
-    {Verdict::ambiguous, "ambiguous", "A"},
-    {Verdict::flagged, "flagged", "F"},
-    {Verdict::mismatched, "mismatched", "M"},
-    {Verdict::unknownRace, "unknown race", "R"},
-    {Verdict::wrongDivision, "wrong division", "W"},
-    {Verdict::unknownSession, "unknown session", "S"},
-    {Verdict::unknownDriver, "unknown driver", "U"},
-    {Verdict::misnamed, "misnamed", "N"},
-    {Verdict::duplicate, "duplicate", "D"},
-    {Verdict::missing, "missing", "--"},
+    {Verdict::clean, "clean", "clean", "ok"},
+    {Verdict::malformed, "malformed", "malformed", ""},
+    {Verdict::ambiguous, "ambiguous", "ambiguous", ""},
+    {Verdict::flagged, "flagged", "flagged", "F"},
+    {Verdict::mismatched, "mismatched", "mismatched", "M"},
+    {Verdict::unknownRace, "unknown race", "unknownRace", "R"},  // a race still to come
+    {Verdict::wrongDivision, "wrong division", "wrongDivision", "W"},
+    {Verdict::unknownSession, "unknown session", "unknownSession", ""},
+    {Verdict::unknownDriver, "unknown driver", "unknownDriver", "U"},
+    {Verdict::misnamed, "misnamed", "misnamed", "N"},
+    {Verdict::duplicate, "duplicate", "duplicate", "D"},
+    {Verdict::copy, "copy", "copy", ""},
+    {Verdict::missing, "missing", "missing", "--"},
 };
+
+// Texts of the season's judgement that name a decision or a race to come.
+constexpr const char* notUnderFolder = "the file '%s' of this decision is not under the season's folder";
+constexpr const char* acceptedTwice = "%s and %s are both accepted for the same session";
+constexpr const char* rejectedByAcceptance = "the directors accepted %s for this session";
+constexpr const char* judgedBeforeDecision = "judged %s before the directors' decision";
+constexpr const char* stillToCome = "race %d (%s) is still to come (\"upcoming\" in the season file)";
+constexpr const char* copyOfFirst = "the same file as %s, byte for byte: sent twice";
+constexpr const char* duplicateOf = "the same session as %s";
+
+// A text of this file with its '%s' and '%d' filled in order.
+std::string filled(const char* text, std::initializer_list<std::string> values) {
+  std::string out;
+  auto next = values.begin();
+  for (const char* c = text; *c != 0; ++c) {
+    if (c[0] == '%' && (c[1] == 's' || c[1] == 'd') && next != values.end()) {
+      out += *next++;
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
 
 std::string initialsIn(const pkg::Head& head) {
   std::string out;
@@ -71,6 +98,8 @@ std::string baseNameOf(const std::string& relative) {
   return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
+char lowerKey(std::uint8_t key) { return static_cast<char>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key); }
+
 void addVerdict(JudgedPackage& p, Verdict v, std::string detail) {
   if (!p.has(v)) p.verdicts.push_back(v);
   p.details.push_back(std::move(detail));
@@ -99,22 +128,38 @@ JudgedPackage unreadableAs(JudgedPackage p, Verdict v, std::string detail) {
 const std::array<Verdict, verdictCount> allVerdicts = {
     Verdict::clean,         Verdict::malformed,   Verdict::ambiguous,     Verdict::flagged,
     Verdict::mismatched,    Verdict::unknownRace, Verdict::wrongDivision, Verdict::unknownSession,
-    Verdict::unknownDriver, Verdict::misnamed,    Verdict::duplicate,     Verdict::missing,
+    Verdict::unknownDriver, Verdict::misnamed,    Verdict::duplicate,     Verdict::copy,
+    Verdict::missing,
 };
 
 const char* verdictName(Verdict verdict) { return verdictTexts[static_cast<std::size_t>(verdict)].name; }
+const char* verdictKey(Verdict verdict) { return verdictTexts[static_cast<std::size_t>(verdict)].key; }
+
+std::string packageCode(const JudgedPackage& package) {
+  std::string code;
+  for (Verdict v : package.verdicts) code += verdictCode(v);
+  return code;
+}
 const char* verdictCode(Verdict verdict) { return verdictTexts[static_cast<std::size_t>(verdict)].code; }
 const char* sessionWord(char session) { return session == 'q' ? "qualifying" : "race"; }
 
 bool JudgedPackage::has(Verdict v) const { return std::find(verdicts.begin(), verdicts.end(), v) != verdicts.end(); }
 
+std::size_t SeasonJudgement::racesToCome() const {
+  return static_cast<std::size_t>(std::count(upcoming.begin(), upcoming.end(), true));
+}
+std::size_t SeasonJudgement::racesRun() const { return upcoming.size() - racesToCome(); }
+
 int SeasonJudgement::exitStatus() const {
-  auto count = [&](Verdict v) { return counts[static_cast<std::size_t>(v)]; };
-  if (count(Verdict::malformed) > 0 || count(Verdict::ambiguous) > 0) return 2;
-  for (Verdict v : allVerdicts) {
-    if (v != Verdict::clean && count(v) > 0) return 1;
+  // What the directors decided on, and a copy of a package judged already, asks nothing more.
+  bool unread = false;
+  bool problem = !missing.empty() || !decisionProblems.empty();
+  for (const auto& p : packages) {
+    if (p.decision || p.has(Verdict::copy)) continue;
+    unread = unread || p.has(Verdict::malformed) || p.has(Verdict::ambiguous);
+    problem = problem || !p.has(Verdict::clean);
   }
-  return 0;
+  return unread ? 2 : problem ? 1 : 0;
 }
 
 std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::string& dir, std::string* whyNot) {
@@ -160,12 +205,13 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
                            std::optional<std::size_t> raceCfgLength) {
   JudgedPackage p;
   p.file = std::move(file);
-  // The head names the race, and so the event that the package is judged against.
+  // The head names the race and the division, and so the event of that division.
   auto opening = pkg::decodeOpening(bytes);
   const SeasonRace* race = opening ? season.findRace(opening->head.raceNumber) : nullptr;
+  char headDivision = opening ? lowerKey(opening->head.divisionKey) : 'g';
   PackageOptions options;
   options.raceCfgLength = raceCfgLength;
-  options.event = race ? &race->event : nullptr;
+  options.event = race ? &race->eventOf(headDivision).event : nullptr;
   options.factsOnly = true;
   PackageReport report = inspectPackage(p.file, bytes, options);
   if (report.opening) {
@@ -177,7 +223,7 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
     return unreadableAs(std::move(p), v, report.problem);
   }
   const pkg::Head& head = report.package->head;
-  char division = static_cast<char>(lowerAscii(std::string(1, static_cast<char>(head.divisionKey)))[0]);
+  char division = lowerKey(head.divisionKey);
   if (division != 'g' && division != 'l') {
     return unreadableAs(std::move(p), Verdict::malformed,
                         "its division key is " + printableBytes(std::string(1, static_cast<char>(head.divisionKey))) +
@@ -225,16 +271,101 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
   return p;
 }
 
-SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedPackage> packages) {
+namespace {
+
+using SessionKey = std::tuple<std::string, int, char, char>;  // initials, race, division, session
+
+SessionKey sessionOf(const JudgedPackage& p) { return {*p.initials, *p.race, *p.division, *p.session}; }
+
+// A byte-identical package under the same name is one package sent twice: judged once.
+void markCopies(SeasonJudgement& j, const std::vector<std::optional<std::size_t>>& copyOf) {
+  for (std::size_t i = 0; i < copyOf.size() && i < j.packages.size(); ++i) {
+    if (!copyOf[i]) continue;
+    JudgedPackage& p = j.packages[i];
+    p.verdicts = {Verdict::copy};
+    p.details = {filled(copyOfFirst, {printableBytes(j.packages[*copyOf[i]].file)})};
+  }
+}
+
+// A race is to come when the season file says so, or when no package has come in for it nor
+// for any later race: a race before the last one run with no package at all was run, and its
+// drivers are missing (a misfiled package must not hide them).
+void markUpcoming(const SeasonDescription& season, SeasonJudgement& j) {
+  int lastRun = 0;
+  for (const auto& p : j.packages) {
+    if (!p.readable() || p.has(Verdict::copy)) continue;
+    const SeasonRace* race = season.findRace(*p.race);
+    if (race && !race->markedUpcoming) lastRun = std::max(lastRun, race->race);
+  }
+  j.upcoming.clear();
+  for (const auto& race : season.races) j.upcoming.push_back(race.markedUpcoming || race.race > lastRun);
+  for (auto& p : j.packages) {
+    if (!p.readable() || p.has(Verdict::copy)) continue;
+    const SeasonRace* race = season.findRace(*p.race);
+    if (race && race->markedUpcoming) addVerdict(p, Verdict::unknownRace, filled(stillToCome, {std::to_string(race->race), race->name}));
+  }
+}
+
+void applyDecisions(const SeasonDescription& season, SeasonJudgement& j) {
+  std::map<SessionKey, std::size_t> acceptedIn;  // the accepted package of a session
+  for (const auto& d : season.decisions) {
+    if (d.decision == Decision::disqualified) continue;
+    auto found = std::find_if(j.packages.begin(), j.packages.end(), [&](const JudgedPackage& p) { return p.file == d.file; });
+    if (found == j.packages.end()) {
+      j.decisionProblems.push_back({d.path, filled(notUnderFolder, {printableBytes(d.file)})});
+      continue;
+    }
+    found->decision = d.decision;
+    found->reason = d.reason;
+    if (d.decision != Decision::accepted || !found->readable()) continue;
+    auto index = static_cast<std::size_t>(found - j.packages.begin());
+    auto [at, fresh] = acceptedIn.emplace(sessionOf(*found), index);
+    if (!fresh) {
+      j.decisionProblems.push_back(
+          {d.path, filled(acceptedTwice, {printableBytes(j.packages[at->second].file), printableBytes(found->file)})});
+    }
+  }
+  // Accepting a package of a session rejects every other package of it.
+  for (auto& p : j.packages) {
+    if (!p.readable() || p.decision || p.has(Verdict::copy)) continue;
+    auto accepted = acceptedIn.find(sessionOf(p));
+    if (accepted == acceptedIn.end()) continue;
+    p.decision = Decision::rejected;
+    p.reason = filled(rejectedByAcceptance, {printableBytes(j.packages[accepted->second].file)});
+  }
+  for (const auto& d : season.decisions) {
+    if (d.decision != Decision::disqualified) continue;
+    j.disqualified.push_back({d.race, d.division, d.session, d.initials, season.findDriver(d.initials), d.reason});
+    for (auto& p : j.packages) {
+      if (p.counts() && !p.decision && sessionOf(p) == SessionKey{d.initials, d.race, d.division, d.session}) {
+        p.decision = Decision::disqualified;
+        p.reason = d.reason;
+      }
+    }
+  }
+}
+
+bool isDisqualified(const SeasonJudgement& j, const std::string& initials, int race, char session) {
+  return std::any_of(j.disqualified.begin(), j.disqualified.end(), [&](const Disqualification& d) {
+    return d.initials == initials && d.race == race && d.session == session;
+  });
+}
+
+}  // namespace
+
+SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedPackage> packages,
+                            const std::vector<std::optional<std::size_t>>& copyOf) {
   SeasonJudgement j;
   j.packages = std::move(packages);
+  markCopies(j, copyOf);
+  markUpcoming(season, j);
+  applyDecisions(season, j);
 
-  // The same session sent more than once: every copy is listed, each naming the others.
-  using SessionKey = std::tuple<std::string, int, char, char>;
+  // The same session sent more than once: every package of it that counts is listed, each
+  // naming the others.
   std::map<SessionKey, std::vector<std::size_t>> sessions;
   for (std::size_t i = 0; i < j.packages.size(); ++i) {
-    const auto& p = j.packages[i];
-    if (p.readable()) sessions[{*p.initials, *p.race, *p.division, *p.session}].push_back(i);
+    if (j.packages[i].counts()) sessions[sessionOf(j.packages[i])].push_back(i);
   }
   for (const auto& [key, copies] : sessions) {
     if (copies.size() < 2) continue;
@@ -243,22 +374,24 @@ SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedP
       for (std::size_t k : copies) {
         if (k != i) others += (others.empty() ? "" : ", ") + printableBytes(j.packages[k].file);
       }
-      addVerdict(j.packages[i], Verdict::duplicate, "the same session as " + others);
+      addVerdict(j.packages[i], Verdict::duplicate, filled(duplicateOf, {others}));
     }
   }
 
-  // A session of the roster that no package fills (a package in the other division fills it:
-  // it is judged a wrong division, not missing).
+  // A session of the roster in a race run that no package fills (a package in the other
+  // division fills it: it is judged a wrong division, not missing).
   std::set<std::tuple<std::string, int, char>> sent;
   for (const auto& p : j.packages) {
-    if (p.readable()) sent.insert({*p.initials, *p.race, *p.session});
+    if (p.counts()) sent.insert({*p.initials, *p.race, *p.session});
   }
   for (std::size_t d = 0; d < season.drivers.size(); ++d) {
     const SeasonDriver& driver = season.drivers[d];
-    for (const auto& race : season.races) {
-      if (!race.runsDivision(driver.division)) continue;
+    for (std::size_t r = 0; r < season.races.size(); ++r) {
+      const SeasonRace& race = season.races[r];
+      if (j.upcoming[r] || !race.runsDivision(driver.division)) continue;
       for (char session : std::string_view("qr")) {
-        if (race.runsSession(session) && !sent.count({driver.initials, race.race, session})) {
+        if (race.runsSession(session) && !sent.count({driver.initials, race.race, session}) &&
+            !isDisqualified(j, driver.initials, race.race, session)) {
           j.missing.push_back({race.race, driver.division, session, d});
         }
       }
@@ -266,8 +399,15 @@ SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedP
   }
 
   for (auto& p : j.packages) {
-    if (p.verdicts.empty()) p.verdicts.push_back(Verdict::clean);
     sortVerdicts(p.verdicts);
+    // Accepted: clean, with what it was judged kept in its details.
+    if (p.decision == Decision::accepted && !p.verdicts.empty()) {
+      std::string judged;
+      for (Verdict v : p.verdicts) judged += (judged.empty() ? "" : ", ") + std::string(verdictName(v));
+      p.details.insert(p.details.begin(), filled(judgedBeforeDecision, {judged}));
+      p.verdicts.clear();
+    }
+    if (p.verdicts.empty()) p.verdicts.push_back(Verdict::clean);
     for (Verdict v : p.verdicts) ++j.counts[static_cast<std::size_t>(v)];
   }
   j.counts[static_cast<std::size_t>(Verdict::missing)] = j.missing.size();
@@ -278,13 +418,32 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
                                  std::optional<std::size_t> raceCfgLength) {
   std::vector<JudgedPackage> packages;
   packages.reserve(files.size());
+  // A package that shares its name (without case) with another may be a copy of it: only
+  // those are kept to be compared byte for byte.
+  std::map<std::string, std::vector<std::size_t>> byName;
+  for (std::size_t i = 0; i < files.size(); ++i) byName[lowerAscii(baseNameOf(files[i].relative))].push_back(i);
+  std::vector<std::optional<std::size_t>> copyOf(files.size());
+  std::map<std::size_t, Bytes> kept;
   // One file in memory at a time, always in the same buffer: a season's folder may hold
   // thousands of packages.
   Bytes buffer;
-  for (const auto& f : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& f = files[i];
     auto read = whole_files::readFileInto(f.path, package_format::maxPackageLength, buffer);
     if (read.outcome == whole_files::FileRead::Outcome::read) {
       auto bytes = ByteSpan(buffer).first(static_cast<std::size_t>(read.length));
+      const auto& sameName = byName[lowerAscii(baseNameOf(f.relative))];
+      if (sameName.size() > 1) {
+        for (std::size_t k : sameName) {
+          if (k >= i) break;
+          auto earlier = kept.find(k);
+          if (earlier != kept.end() && std::equal(earlier->second.begin(), earlier->second.end(), bytes.begin(), bytes.end())) {
+            copyOf[i] = copyOf[k] ? copyOf[k] : k;
+            break;
+          }
+        }
+        if (!copyOf[i]) kept.emplace(i, Bytes(bytes.begin(), bytes.end()));
+      }
       packages.push_back(judgePackage(season, f.relative, bytes, raceCfgLength));
     } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
       packages.push_back(tooLongPackage(f.relative, read.length));
@@ -292,27 +451,28 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
       packages.push_back(unreadablePackage(f.relative, read.reason));
     }
   }
-  return judgeSeason(season, std::move(packages));
+  return judgeSeason(season, std::move(packages), copyOf);
 }
 
 SeasonGrid gridOf(const SeasonDescription& season, const SeasonJudgement& judgement) {
   SeasonGrid grid;
   for (std::size_t r = 0; r < season.races.size(); ++r) {
+    bool upcoming = r < judgement.upcoming.size() && judgement.upcoming[r];
     for (char session : std::string_view("qr")) {
-      if (season.races[r].runsSession(session)) grid.columns.push_back({r, session});
+      if (season.races[r].runsSession(session)) grid.columns.push_back({r, session, upcoming});
     }
   }
   for (std::size_t d = 0; d < season.drivers.size(); ++d) grid.rows.push_back({season.drivers[d].initials, d});
   std::set<std::string> unknown;
   for (const auto& p : judgement.packages) {
-    if (p.readable() && !p.driver) unknown.insert(*p.initials);
+    if (p.counts() && !p.driver) unknown.insert(*p.initials);
   }
   for (const auto& initials : unknown) grid.rows.push_back({initials, std::nullopt});
 
   std::map<std::tuple<std::string, int, char>, std::vector<std::size_t>> bySession;
   for (std::size_t i = 0; i < judgement.packages.size(); ++i) {
     const auto& p = judgement.packages[i];
-    if (p.readable()) bySession[{*p.initials, *p.race, *p.session}].push_back(i);
+    if (p.counts()) bySession[{*p.initials, *p.race, *p.session}].push_back(i);
   }
   grid.cells.assign(grid.rows.size(), std::vector<GridCell>(grid.columns.size()));
   for (std::size_t row = 0; row < grid.rows.size(); ++row) {
@@ -321,21 +481,32 @@ SeasonGrid gridOf(const SeasonDescription& season, const SeasonJudgement& judgem
       char session = grid.columns[col].session;
       GridCell& cell = grid.cells[row][col];
       const auto& driver = grid.rows[row].driver;
+      const std::string& initials = grid.rows[row].initials;
       cell.expected = driver && race.runsDivision(season.drivers[*driver].division);
-      auto found = bySession.find({grid.rows[row].initials, race.race, session});
+      auto found = bySession.find({initials, race.race, session});
       if (found != bySession.end()) cell.packages = found->second;
       for (std::size_t i : cell.packages) {
         const auto& verdicts = judgement.packages[i].verdicts;
         cell.verdicts.insert(cell.verdicts.end(), verdicts.begin(), verdicts.end());
       }
-      if (cell.packages.empty() && cell.expected) cell.verdicts.push_back(Verdict::missing);
+      cell.disqualified = isDisqualified(judgement, initials, race.race, session);
+      cell.upcoming = cell.packages.empty() && cell.expected && grid.columns[col].upcoming;
+      if (cell.packages.empty() && cell.expected && !cell.upcoming && !cell.disqualified) {
+        cell.verdicts.push_back(Verdict::missing);
+      }
       sortVerdicts(cell.verdicts);
       // A cell is clean only when every package in it is.
       if (cell.verdicts.size() > 1) {
         cell.verdicts.erase(std::remove(cell.verdicts.begin(), cell.verdicts.end(), Verdict::clean),
                             cell.verdicts.end());
       }
-      for (Verdict v : cell.verdicts) cell.code += verdictCode(v);
+      if (cell.disqualified) {
+        cell.code = disqualifiedCode;
+      } else if (cell.upcoming) {
+        cell.code = upcomingCode;
+      } else {
+        for (Verdict v : cell.verdicts) cell.code += verdictCode(v);
+      }
     }
   }
   return grid;

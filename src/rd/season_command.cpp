@@ -39,8 +39,10 @@ std::optional<std::string> inputUnder(const std::string& output, const std::stri
   if (identity.kind == whole_files::FileKind::missing) return std::nullopt;
   if (sameFile(identity, seasonFile)) return "the season file";
   for (const auto& race : season.races) {
-    if (sameFile(identity, host_paths::joined(host_paths::folderOf(seasonFile), race.eventFile))) {
-      return "the event of race " + std::to_string(race.race);
+    for (const auto& event : race.events) {
+      if (sameFile(identity, host_paths::joined(host_paths::folderOf(seasonFile), event.file))) {
+        return "the event of race " + std::to_string(race.race);
+      }
     }
   }
   for (const auto& f : packages) {

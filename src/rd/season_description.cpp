@@ -89,13 +89,34 @@ std::optional<std::string> keyList(const Json& object, const std::string& path, 
   return ok ? std::optional(keys) : std::nullopt;
 }
 
+// An event config file named by the season file.
+std::optional<event_format::EventConfig> eventAt(const std::string& baseDir, const std::string& name,
+                                                 const std::string& where, Problems& problems) {
+  // The Race Director's own files: any path, "..", even absolute, is his to name.
+  std::string file = host_paths::joined(baseDir, name);
+  auto read = whole_files::readFile(file, event_format::maxCompleteLength);
+  if (read.outcome == whole_files::FileRead::Outcome::unreadable) {
+    problems.add(where, "the event config file '" + file + "' cannot be read: " + read.reason);
+  } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
+    problems.add(where, "the event config file '" + file + "' has " + std::to_string(read.length) +
+                            " bytes, more than such a file can have");
+  } else if (auto decoded = event_format::decode(read.bytes)) {
+    return decoded;
+  } else {
+    problems.add(where, "the event config file '" + file +
+                            "' is damaged: it ends before the end of its race settings block");
+  }
+  return std::nullopt;
+}
+
 std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, const std::string& baseDir,
                                    Problems& problems) {
   if (!json.is_object()) {
-    problems.add(path, "a race (an object with \"race\", \"name\" and \"event\"), not " + shown(json));
+    problems.add(path, "a race (an object with \"race\", \"name\" and \"event\" or \"events\"), not " + shown(json));
     return std::nullopt;
   }
-  refuseUnknownFields(json, path, {"race", "name", "event", "divisions", "sessions"}, "a race", problems);
+  refuseUnknownFields(json, path, {"race", "name", "event", "events", "divisions", "sessions", "upcoming"}, "a race",
+                      problems);
   SeasonRace race;
   bool ok = true;
   auto number = json.find("race");
@@ -117,29 +138,81 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
   ok = ok && divisions && sessions;
   if (divisions) race.divisions = *divisions;
   if (sessions) race.sessions = *sessions;
-  auto event = text(json, path, "event", problems);
-  if (event) {
-    race.eventFile = *event;
-    // The Race Director's own files: any path, "..", even absolute, is his to name.
-    std::string file = host_paths::joined(baseDir, *event);
-    auto read = whole_files::readFile(file, event_format::maxCompleteLength);
-    if (read.outcome == whole_files::FileRead::Outcome::unreadable) {
-      problems.add(at(path, "event"), "the event config file '" + file + "' cannot be read: " + read.reason);
-      ok = false;
-    } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
-      problems.add(at(path, "event"), "the event config file '" + file + "' has " + std::to_string(read.length) +
-                                          " bytes, more than such a file can have");
-      ok = false;
-    } else if (auto decoded = event_format::decode(read.bytes)) {
-      race.event = std::move(*decoded);
+  if (auto upcoming = json.find("upcoming"); upcoming != json.end()) {
+    if (upcoming->is_boolean()) {
+      race.markedUpcoming = upcoming->get<bool>();
     } else {
-      problems.add(at(path, "event"), "the event config file '" + file +
-                                          "' is damaged: it ends before the end of its race settings block");
+      problems.add(at(path, "upcoming"), "true or false, not " + shown(*upcoming));
       ok = false;
     }
-  } else {
-    ok = false;
   }
+  bool one = json.contains("event");
+  bool perDivision = json.contains("events");
+  if (one && perDivision) {
+    problems.add(at(path, "events"), "a race has \"event\" (all its divisions) or \"events\" (one per division), not both");
+    return std::nullopt;
+  }
+  if (!perDivision) {
+    auto event = text(json, path, "event", problems);
+    if (!event) return std::nullopt;
+    auto read = eventAt(baseDir, *event, at(path, "event"), problems);
+    if (!read || !ok) return std::nullopt;
+    for (char d : race.divisions) race.events.push_back({d, *event, *read});
+    return race;
+  }
+  race.oneEvent = false;
+  const Json& events = json["events"];
+  std::string field = at(path, "events");
+  if (!events.is_object() || events.empty()) {
+    problems.add(field, "an object naming an event per division ({\"g\": \"r03g.dat\", \"l\": \"r03l.dat\"}), not " +
+                            shown(events));
+    return std::nullopt;
+  }
+  std::string named;
+  for (const auto& [key, value] : events.items()) {
+    std::string where = at(field, key);
+    std::string division = lowerAscii(key);
+    if (division.size() != 1 || (division[0] != 'g' && division[0] != 'l')) {
+      problems.add(where, "a division, \"g\" or \"l\", not \"" + key + "\"");
+      ok = false;
+      continue;
+    }
+    if (named.find(division[0]) != std::string::npos) {
+      problems.add(where, "division " + division + " is named twice");
+      ok = false;
+      continue;
+    }
+    named += division[0];
+    if (divisions && !race.runsDivision(division[0])) {
+      problems.add(where, "the race does not run division " + division + " (its \"divisions\")");
+      ok = false;
+      continue;
+    }
+    if (!value.is_string() || value.get<std::string>().empty()) {
+      problems.add(where, "a text, not " + shown(value));
+      ok = false;
+      continue;
+    }
+    auto read = eventAt(baseDir, value.get<std::string>(), where, problems);
+    if (!read) {
+      ok = false;
+      continue;
+    }
+    race.events.push_back({division[0], value.get<std::string>(), std::move(*read)});
+  }
+  if (divisions) {
+    for (char d : race.divisions) {
+      if (named.find(d) == std::string::npos) {
+        problems.add(field, std::string("no event for division ") + d + ", which the race runs");
+        ok = false;
+      }
+    }
+  }
+  if (!ok) return std::nullopt;
+  // In the order of the race's divisions.
+  std::sort(race.events.begin(), race.events.end(), [&](const RaceEvent& a, const RaceEvent& b) {
+    return race.divisions.find(a.division) < race.divisions.find(b.division);
+  });
   return ok ? std::optional(std::move(race)) : std::nullopt;
 }
 
@@ -189,7 +262,169 @@ std::optional<SeasonDriver> driverFrom(const Json& json, const std::string& path
   return ok ? std::optional(std::move(driver)) : std::nullopt;
 }
 
+struct DecisionText {
+  Decision decision;
+  const char* name;
+};
+constexpr DecisionText decisionTexts[] = {
+    {Decision::accepted, "accepted"},
+    {Decision::rejected, "rejected"},
+    {Decision::disqualified, "disqualified"},
+};
+
+std::optional<std::int64_t> integer(const Json& object, const std::string& path, std::string_view key,
+                                    Problems& problems) {
+  auto it = object.find(key);
+  if (it == object.end()) {
+    problems.add(at(path, key), "missing");
+    return std::nullopt;
+  }
+  if (!it->is_number_integer()) {
+    problems.add(at(path, key), "a whole number, not " + shown(*it));
+    return std::nullopt;
+  }
+  return it->get<std::int64_t>();
+}
+
+// A decision on a package names its file; one on a driver's session names the race, the
+// division, the session and the initials. Each must name what the season has: a decision on
+// nothing would otherwise be kept in the file for a whole season, silently.
+std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& path, const SeasonDescription& season,
+                                           Problems& problems) {
+  if (!json.is_object()) {
+    problems.add(path, "a decision (an object with \"decision\", \"reason\" and \"file\", or \"race\", "
+                       "\"division\", \"session\" and \"initials\"), not " +
+                           shown(json));
+    return std::nullopt;
+  }
+  refuseUnknownFields(json, path, {"file", "race", "division", "session", "initials", "decision", "reason"},
+                      "a decision", problems);
+  SeasonDecision d;
+  d.path = path;
+  bool ok = true;
+  auto decision = text(json, path, "decision", problems);
+  std::optional<Decision> kind;
+  if (decision) {
+    for (const auto& t : decisionTexts) {
+      if (*decision == t.name) kind = t.decision;
+    }
+    if (!kind) {
+      problems.add(at(path, "decision"), "\"accepted\", \"rejected\" or \"disqualified\", not " + shown(Json(*decision)));
+    }
+  }
+  ok = ok && kind;
+  if (kind) d.decision = *kind;
+  auto reason = text(json, path, "reason", problems);
+  ok = ok && reason;
+  if (reason) d.reason = *reason;
+  if (json.contains("file")) {
+    for (const char* key : {"race", "division", "session", "initials"}) {
+      if (json.contains(key)) {
+        problems.add(at(path, key), "a decision names a file or a driver's session, not both");
+        ok = false;
+      }
+    }
+    auto file = text(json, path, "file", problems);
+    ok = ok && file;
+    if (file) d.file = *file;
+    if (kind == Decision::disqualified) {
+      problems.add(at(path, "decision"),
+                   "a decision on a file is \"accepted\" or \"rejected\"; \"disqualified\" names the race, the "
+                   "division, the session and the initials");
+      ok = false;
+    }
+    return ok ? std::optional(std::move(d)) : std::nullopt;
+  }
+  if (kind && kind != Decision::disqualified) {
+    problems.add(at(path, "decision"), "a decision on a driver's session is \"disqualified\"; \"" +
+                                           std::string(decisionName(*kind)) + "\" names the package's \"file\"");
+    ok = false;
+  }
+  auto race = integer(json, path, "race", problems);
+  const SeasonRace* r = race ? season.findRace(static_cast<int>(*race)) : nullptr;
+  if (race && !r) {
+    problems.add(at(path, "race"), "race " + std::to_string(*race) + " is not a race of the season");
+  }
+  ok = ok && r;
+  auto keyOf = [&](std::string_view key, std::string_view allowed) -> std::optional<char> {
+    auto value = text(json, path, key, problems);
+    if (!value) return std::nullopt;
+    std::string k = lowerAscii(*value);
+    if (k.size() != 1 || allowed.find(k[0]) == std::string_view::npos) {
+      problems.add(at(path, key), "\"" + std::string(1, allowed[0]) + "\" or \"" + std::string(1, allowed[1]) +
+                                      "\", not " + shown(Json(*value)));
+      return std::nullopt;
+    }
+    return k[0];
+  };
+  auto division = keyOf("division", "gl");
+  auto session = keyOf("session", "qr");
+  ok = ok && division && session;
+  if (r && division && !r->runsDivision(*division)) {
+    problems.add(at(path, "division"), "race " + std::to_string(r->race) + " does not run division " + *division);
+    ok = false;
+  }
+  if (r && session && !r->runsSession(*session)) {
+    problems.add(at(path, "session"), "race " + std::to_string(r->race) + " runs no " +
+                                          (*session == 'q' ? "qualifying" : "race session"));
+    ok = false;
+  }
+  auto initials = text(json, path, "initials", problems);
+  ok = ok && initials;
+  if (initials) {
+    d.initials = lowerAscii(*initials);
+    auto driver = season.findDriver(d.initials);
+    if (!season.drivers.empty() && !driver) {
+      problems.add(at(path, "initials"), "\"" + d.initials + "\" is not on the roster");
+      ok = false;
+    } else if (driver && division && season.drivers[*driver].division != *division) {
+      problems.add(at(path, "initials"), "the roster has \"" + d.initials + "\" in division " +
+                                             std::string(1, season.drivers[*driver].division));
+      ok = false;
+    }
+  }
+  if (!ok) return std::nullopt;
+  d.race = r->race;
+  d.division = *division;
+  d.session = *session;
+  return d;
+}
+
+void readDecisions(const Json& description, SeasonDescription& season, Problems& problems) {
+  auto decisions = description.find("decisions");
+  if (decisions == description.end()) return;
+  if (!decisions->is_array()) {
+    problems.add("decisions", "a list of decisions, not " + shown(*decisions));
+    return;
+  }
+  for (std::size_t i = 0; i < decisions->size(); ++i) {
+    auto d = decisionFrom((*decisions)[i], at("decisions", i), season, problems);
+    if (!d) continue;
+    // One decision per package and per session: two would contradict or repeat each other.
+    auto same = std::find_if(season.decisions.begin(), season.decisions.end(), [&](const SeasonDecision& e) {
+      return d->file.empty() ? e.file.empty() && e.race == d->race && e.division == d->division &&
+                                   e.session == d->session && e.initials == d->initials
+                             : e.file == d->file;
+    });
+    if (same != season.decisions.end()) {
+      problems.add(at(at("decisions", i), d->file.empty() ? "initials" : "file"),
+                   "decided already by " + same->path);
+      continue;
+    }
+    season.decisions.push_back(std::move(*d));
+  }
+}
+
 }  // namespace
+
+const char* decisionName(Decision decision) { return decisionTexts[static_cast<std::size_t>(decision)].name; }
+
+const RaceEvent& SeasonRace::eventOf(char division) const {
+  for (const auto& e : events) {
+    if (e.division == division) return e;
+  }
+  return events.front();
+}
 
 SeasonReading seasonFromDescription(const Json& description, const std::string& baseDir) {
   Problems problems;
@@ -199,7 +434,8 @@ SeasonReading seasonFromDescription(const Json& description, const std::string& 
     reading.problems = problems.take();
     return reading;
   }
-  refuseUnknownFields(description, "", {"league", "season", "races", "drivers"}, "the season description", problems);
+  refuseUnknownFields(description, "", {"league", "season", "races", "drivers", "decisions"}, "the season description",
+                      problems);
   SeasonDescription season;
   if (auto league = text(description, "", "league", problems)) season.league = *league;
   if (auto name = text(description, "", "season", problems)) season.season = *name;
@@ -240,6 +476,7 @@ SeasonReading seasonFromDescription(const Json& description, const std::string& 
       season.drivers.push_back(std::move(*driver));
     }
   }
+  readDecisions(description, season, problems);
   if (problems.empty()) {
     reading.season = std::move(season);
   } else {

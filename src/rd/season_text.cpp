@@ -22,7 +22,7 @@ std::string padded(const std::string& text, std::size_t width) {
 // The grid's codes that can stand in a cell, in the legend's order.
 constexpr Verdict cellVerdicts[] = {Verdict::clean,      Verdict::missing,       Verdict::flagged,
                                     Verdict::mismatched, Verdict::wrongDivision, Verdict::unknownDriver,
-                                    Verdict::misnamed,   Verdict::duplicate};
+                                    Verdict::misnamed,   Verdict::duplicate,     Verdict::unknownRace};
 
 }  // namespace
 
@@ -38,74 +38,202 @@ std::string detailsJoined(const std::vector<std::string>& details) {
   return out;
 }
 
+std::string sessionTitle(const SeasonDescription& season, int race, char session, char division) {
+  const SeasonRace* r = season.findRace(race);
+  return "race " + std::to_string(race) + (r ? " (" + r->name + ")" : "") + ", " +
+         (session == 'q' ? "qualifying" : "race session") + ", division " + std::string(1, division);
+}
+
 std::string missingDetail(const SeasonDescription& season, const MissingEntry& entry) {
-  const SeasonRace* race = season.findRace(entry.race);
-  return "no package for race " + std::to_string(entry.race) + (race ? " (" + race->name + ")" : "") + ", " +
-         (entry.session == 'q' ? "qualifying" : "race session") + ", division " + std::string(1, entry.division);
+  return "no package for " + sessionTitle(season, entry.race, entry.session, entry.division);
+}
+
+bool disqualifiedPackage(const SeasonJudgement& judgement, const Disqualification& d) {
+  return std::any_of(judgement.packages.begin(), judgement.packages.end(), [&](const JudgedPackage& p) {
+    return p.decision == Decision::disqualified && p.race == d.race && p.session == d.session &&
+           p.division == d.division && p.initials == d.initials;
+  });
+}
+
+std::string racesRunAndToCome(const SeasonJudgement& judgement) {
+  return std::to_string(judgement.racesRun()) + " races run, " + std::to_string(judgement.racesToCome()) + " to come";
 }
 
 std::string columnLabel(const SeasonDescription& season, const GridColumn& column) {
   return std::to_string(season.races[column.race].race) + column.session;
 }
 
-void writeSeasonText(std::ostream& out, const SeasonView& view) {
-  const SeasonDescription& s = view.season;
-  const SeasonJudgement& j = view.judgement;
-  const SeasonGrid& g = view.grid;
-  out << printableName(s.league) << ", season " << printableName(s.season) << ": " << j.packages.size()
-      << " packages\n\n";
+bool SeasonView::shows(std::size_t race) const {
+  return races.empty() || std::find(races.begin(), races.end(), race) != races.end();
+}
 
-  // The driver column: initials and the roster's whole name.
+namespace {
+
+// The longest a driver's name stands in the grid: a longer one is cut, whole in the problems.
+constexpr std::size_t longestShownName = 24;
+constexpr std::string_view cutMark = "...";
+constexpr std::string_view columnGap = "  ";
+
+// The first `width` columns of a UTF-8 text, cut with "..." when it is longer.
+std::string fitted(const std::string& text, std::size_t width) {
+  if (columnsOf(text) <= width) return text;
+  std::size_t keep = width > cutMark.size() ? width - cutMark.size() : 0;
+  std::size_t columns = 0;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    std::size_t next = end + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (columns + 1 > keep) break;
+    ++columns;
+    end = next;
+  }
+  return text.substr(0, end) + std::string(cutMark.substr(0, width - columns));
+}
+
+std::string trimmed(const std::string& line) { return line.substr(0, line.find_last_not_of(' ') + 1); }
+
+// Items joined by ", " after a heading, wrapped at the width with the continuation indented.
+void writeWrapped(std::ostream& out, const std::string& heading, const std::vector<std::string>& items,
+                  std::size_t width) {
+  constexpr std::string_view indent = "  ";
+  std::string line = heading;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (columnsOf(line) + 1 + columnsOf(item) > width && columnsOf(line) > indent.size()) {
+      out << line << "\n";
+      line = std::string(indent) + item;
+    } else {
+      line += " " + item;
+    }
+  }
+  out << line << "\n";
+}
+
+std::string raceEvents(const SeasonRace& race, bool upcoming) {
+  std::string events;
+  if (race.oneEvent) {
+    events = printableName(race.events.front().file);
+  } else {
+    for (const auto& e : race.events) events += (events.empty() ? "" : ", ") + std::string(1, e.division) + " " + printableName(e.file);
+  }
+  return std::to_string(race.race) + " " + printableName(race.name) + " (" + events + ", " +
+         printableBytes(race.events.front().event.trackName) + (upcoming ? ", to come" : "") + ")";
+}
+
+void writeGridBlocks(std::ostream& out, const SeasonView& view) {
+  const SeasonDescription& s = view.season;
+  const SeasonGrid& g = view.grid;
+  std::size_t initialsWidth = 3;
+  for (const auto& row : g.rows) initialsWidth = std::max(initialsWidth, printableBytes(row.initials).size());
+  std::vector<std::size_t> picked;
+  for (std::size_t c = 0; c < g.columns.size(); ++c) {
+    if (view.shows(g.columns[c].race)) picked.push_back(c);
+  }
+  std::vector<std::size_t> widths(g.columns.size());
+  std::size_t widest = 0;
+  for (std::size_t c : picked) {
+    std::size_t w = columnLabel(s, g.columns[c]).size();
+    for (const auto& cells : g.cells) w = std::max(w, cells[c].code.size());
+    widths[c] = w;
+    widest = std::max(widest, w);
+  }
+  // The driver column: initials and the roster's name, cut so that at least one race column
+  // fits beside it.
   std::size_t nameWidth = std::string_view("driver").size();
   for (const auto& row : g.rows) {
     if (row.driver) nameWidth = std::max(nameWidth, columnsOf(printableName(s.drivers[*row.driver].name)));
   }
-  std::size_t initialsWidth = 3;
-  for (const auto& row : g.rows) initialsWidth = std::max(initialsWidth, printableBytes(row.initials).size());
-  std::vector<std::size_t> widths;
-  for (std::size_t c = 0; c < g.columns.size(); ++c) {
-    std::size_t w = columnLabel(s, g.columns[c]).size();
-    for (const auto& cells : g.cells) w = std::max(w, cells[c].code.size());
-    widths.push_back(w);
-  }
-  std::string header = padded("ini", initialsWidth) + "  " + padded("driver", nameWidth);
-  for (std::size_t c = 0; c < g.columns.size(); ++c) header += "  " + padded(columnLabel(s, g.columns[c]), widths[c]);
-  out << header.substr(0, header.find_last_not_of(' ') + 1) << "\n";
-  for (std::size_t r = 0; r < g.rows.size(); ++r) {
-    const auto& row = g.rows[r];
-    std::string line = padded(printableBytes(row.initials), initialsWidth) + "  " +
-                       padded(row.driver ? printableName(s.drivers[*row.driver].name) : "", nameWidth);
-    for (std::size_t c = 0; c < g.columns.size(); ++c) line += "  " + padded(g.cells[r][c].code, widths[c]);
-    out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
-  }
+  nameWidth = std::min(nameWidth, longestShownName);
+  std::size_t fixed = initialsWidth + columnGap.size();
+  std::size_t room = view.width > fixed + columnGap.size() + widest ? view.width - fixed - columnGap.size() - widest : 1;
+  nameWidth = std::max<std::size_t>(1, std::min(nameWidth, room));
 
-  out << "\nraces:";
-  for (std::size_t i = 0; i < s.races.size(); ++i) {
-    const auto& race = s.races[i];
-    out << (i == 0 ? " " : ", ") << race.race << " " << printableName(race.name) << " ("
-        << printableName(race.eventFile) << ", " << printableBytes(race.event.trackName) << ")";
+  std::size_t first = 0;
+  while (first < picked.size() || (picked.empty() && first == 0)) {
+    // As many races' columns as fit the width; a race's sessions stay together where they can.
+    std::size_t used = fixed + nameWidth;
+    std::size_t end = first;
+    while (end < picked.size() && (end == first || used + columnGap.size() + widths[picked[end]] <= view.width)) {
+      used += columnGap.size() + widths[picked[end]];
+      ++end;
+    }
+    if (end < picked.size() && end > first + 1 && g.columns[picked[end]].race == g.columns[picked[end - 1]].race) --end;
+    if (first > 0) out << "\n";
+    std::string header = padded("ini", initialsWidth) + std::string(columnGap) + padded("driver", nameWidth);
+    for (std::size_t k = first; k < end; ++k) {
+      header += std::string(columnGap) + padded(columnLabel(s, g.columns[picked[k]]), widths[picked[k]]);
+    }
+    out << trimmed(header) << "\n";
+    for (std::size_t r = 0; r < g.rows.size(); ++r) {
+      const auto& row = g.rows[r];
+      std::string name = row.driver ? fitted(printableName(s.drivers[*row.driver].name), nameWidth) : "";
+      std::string line = padded(printableBytes(row.initials), initialsWidth) + std::string(columnGap) + padded(name, nameWidth);
+      for (std::size_t k = first; k < end; ++k) {
+        line += std::string(columnGap) + padded(g.cells[r][picked[k]].code, widths[picked[k]]);
+      }
+      out << trimmed(line) << "\n";
+    }
+    if (picked.empty()) break;
+    first = end;
   }
-  out << "\ncodes:";
-  for (std::size_t i = 0; i < std::size(cellVerdicts); ++i) {
-    out << (i == 0 ? " " : ", ") << verdictCode(cellVerdicts[i]) << " " << verdictName(cellVerdicts[i]);
+}
+
+bool plainlyClean(const JudgedPackage& p) { return !p.decision && p.verdicts == std::vector<Verdict>{Verdict::clean}; }
+
+}  // namespace
+
+void writeSeasonText(std::ostream& out, const SeasonView& view) {
+  const SeasonDescription& s = view.season;
+  const SeasonJudgement& j = view.judgement;
+  out << printableName(s.league) << ", season " << printableName(s.season) << ": " << j.packages.size()
+      << " packages, " << racesRunAndToCome(j) << "\n\n";
+  writeGridBlocks(out, view);
+
+  std::vector<std::string> races;
+  for (std::size_t i = 0; i < s.races.size(); ++i) {
+    if (view.shows(i)) races.push_back(raceEvents(s.races[i], i < j.upcoming.size() && j.upcoming[i]));
   }
   out << "\n";
+  writeWrapped(out, "races:", races, view.width);
+  std::vector<std::string> codes;
+  for (Verdict v : cellVerdicts) codes.push_back(std::string(verdictCode(v)) + " " + verdictName(v));
+  codes.push_back(std::string(disqualifiedCode) + " " + decisionName(Decision::disqualified));
+  codes.push_back(std::string(upcomingCode) + " to come");
+  writeWrapped(out, "codes:", codes, view.width);
 
+  // A problem of a race that the grid does not show is left out with it.
+  auto shown = [&](const std::optional<int>& race) {
+    for (std::size_t i = 0; i < s.races.size(); ++i) {
+      if (race == s.races[i].race) return view.shows(i);
+    }
+    return true;
+  };
   bool anyProblem = false;
-  for (const auto& p : j.packages) {
-    if (p.verdicts == std::vector<Verdict>{Verdict::clean}) continue;
+  auto problemLine = [&]() -> std::ostream& {
     if (!anyProblem) out << "\n";
     anyProblem = true;
-    out << printableBytes(p.file) << ": " << verdictsJoined(p.verdicts, ", ") << ": "
-        << printableName(detailsJoined(p.details)) << "\n";
+    return out;
+  };
+  for (const auto& p : j.packages) {
+    if (plainlyClean(p) || !shown(p.race)) continue;
+    problemLine() << printableBytes(p.file) << ": " << verdictsJoined(p.verdicts, ", ");
+    if (!p.details.empty()) out << ": " << printableName(detailsJoined(p.details));
+    if (p.decision) out << " [" << decisionName(*p.decision) << ": " << printableName(p.reason) << "]";
+    out << "\n";
   }
   for (const auto& m : j.missing) {
-    if (!anyProblem) out << "\n";
-    anyProblem = true;
+    if (!shown(m.race)) continue;
     const SeasonDriver& d = s.drivers[m.driver];
-    out << printableBytes(d.initials) << " " << printableName(d.name)
-        << ": missing: " << printableName(missingDetail(s, m)) << "\n";
+    problemLine() << printableBytes(d.initials) << " " << printableName(d.name)
+                  << ": missing: " << printableName(missingDetail(s, m)) << "\n";
   }
+  for (const auto& d : j.disqualified) {
+    if (!shown(d.race)) continue;
+    problemLine() << printableBytes(d.initials) << (d.driver ? " " + printableName(s.drivers[*d.driver].name) : "")
+                  << ": disqualified: " << printableName(sessionTitle(s, d.race, d.session, d.division)) << ": "
+                  << printableName(d.reason) << "\n";
+  }
+  for (const auto& p : j.decisionProblems) problemLine() << p.path << ": " << printableName(p.message) << "\n";
 
   out << "\n" << j.packages.size() << " packages, " << j.missing.size() << " missing:";
   for (std::size_t i = 0; i < allVerdicts.size(); ++i) {

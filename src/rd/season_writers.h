@@ -15,16 +15,26 @@ struct SeasonView {
   const SeasonDescription& season;
   const SeasonJudgement& judgement;
   const SeasonGrid& grid;
+  // The terminal's width in columns, and the races that its grid shows (indexes into the
+  // season's races; empty: all).
+  std::size_t width = defaultWidth;
+  std::vector<std::size_t> races = {};
+
+  static constexpr std::size_t defaultWidth = 80;
+  bool shows(std::size_t race) const;
 };
 
-// The grid (one row per driver, a short code in each cell), each problem on a line of its own
-// with the file's whole name, and the summary line.
+// The grid (one row per driver, a short code in each cell) in blocks of races that each fit
+// the width, every block with the driver column; each problem on a line of its own with the
+// file's whole name, every decision with its reason, and the summary line.
 void writeSeasonText(std::ostream& out, const SeasonView& view);
-// One row per package and one per missing entry (RFC 4180 quoting, LF line ends, no BOM):
-// file,race,race_name,division,session,initials,driver,track,verdicts,details
+// One row per package, one per missing entry and one per disqualified session that no package
+// fills (RFC 4180: quoting, CR LF line ends, no BOM):
+// file,race,race_name,division,session,initials,driver,track,verdicts,details,decision,reason
 std::string seasonCsv(const SeasonView& view);
-// {"league", "season", "races", "drivers", "packages", "missing", "summary"}: every key in every
-// record, null or [] where a fact is not known.
+// {"league", "season", "races", "drivers", "packages", "missing", "decisions",
+// "decisionProblems", "summary"}: every key in every record, null or [] where a fact is not
+// known.
 Json seasonJson(const SeasonView& view);
 // One self-contained static page: inline CSS, no script, nothing from another site.
 std::string seasonHtml(const SeasonView& view);
@@ -36,5 +46,11 @@ std::string detailsJoined(const std::vector<std::string>& details);
 std::string missingDetail(const SeasonDescription& season, const MissingEntry& entry);
 // "1q", "3r": a grid column's heading on the terminal.
 std::string columnLabel(const SeasonDescription& season, const GridColumn& column);
+// "race 3 (Oval Night), race session, division g"
+std::string sessionTitle(const SeasonDescription& season, int race, char session, char division);
+// Whether a package of the judgement carries this disqualification.
+bool disqualifiedPackage(const SeasonJudgement& judgement, const Disqualification& d);
+// "8 races run, 4 to come"
+std::string racesRunAndToCome(const SeasonJudgement& judgement);
 
 }  // namespace gridlog::rd
