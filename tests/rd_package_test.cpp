@@ -115,10 +115,13 @@ TEST(RdPackageShow, JsonGivesTheSameFacts) {
   EXPECT_EQ("abcr07g5.res", p["file"]);
   EXPECT_EQ("clean", p["outcome"]);
   EXPECT_EQ(true, p["wellFormed"]);
+  // The season's names, and the old ones beside them for one release.
+  EXPECT_EQ(7, p["race"]);
+  EXPECT_EQ("g", p["division"]);
+  EXPECT_EQ("r", p["session"]);
   EXPECT_EQ(7, p["raceNumber"]);
   EXPECT_EQ("G", p["divisionKey"]);
   EXPECT_EQ(1, p["sessionKind"]);
-  EXPECT_EQ("race", p["session"]);
   EXPECT_EQ(3, p["carCount"]);
   EXPECT_EQ("abc", p["initials"]);
   EXPECT_EQ("OVAL", p["trackName"]);

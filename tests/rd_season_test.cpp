@@ -262,7 +262,8 @@ TEST(RdSeasonShow, CsvAndJsonTellTheSameFacts) {
   Json report = Json::parse(dir.read("out/season.json"));
   Bytes csvBytes = dir.read("out/season.csv");
   std::string csv(csvBytes.begin(), csvBytes.end());
-  EXPECT_EQ(0u, csv.find("file,race,race_name,division,session,initials,driver,track,verdicts,details,decision,reason\r\n"));
+  EXPECT_EQ(
+      0u, csv.find("file,race,race_name,division,session,initials,driver,track,verdicts,details,decision,reason\r\n"));
   // Every line ends in CR LF, as RFC 4180 gives; a line break inside a quoted field would too.
   for (std::size_t at = csv.find('\n'); at != std::string::npos; at = csv.find('\n', at + 1)) {
     ASSERT_EQ('\r', csv[at - 1]) << at;
@@ -284,10 +285,11 @@ TEST(RdSeasonShow, CsvAndJsonTellTheSameFacts) {
   std::size_t rows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n'));
   EXPECT_EQ(1 + report["packages"].size() + report["missing"].size(), rows);
   EXPECT_EQ("Test League", report["league"]);
-  EXPECT_EQ(R"({"race":2,"name":"Daytona","event":"events/e2.dat","track":"DAYTONA","events":{"g":{"file":)"
-            R"("events/e2.dat","track":"DAYTONA"},"l":{"file":"events/e2.dat","track":"DAYTONA"}},"divisions":["g","l"],)"
-            R"("sessions":["r"],"upcoming":false})",
-            report["races"][1].dump());
+  EXPECT_EQ(
+      R"({"race":2,"name":"Daytona","event":"events/e2.dat","track":"DAYTONA","events":{"g":{"file":)"
+      R"("events/e2.dat","track":"DAYTONA"},"l":{"file":"events/e2.dat","track":"DAYTONA"}},"divisions":["g","l"],)"
+      R"("sessions":["r"],"upcoming":false})",
+      report["races"][1].dump());
   EXPECT_EQ(R"({"initials":"bcd","name":"Ben Baxter","division":"g"})", report["drivers"][1].dump());
 }
 
@@ -472,7 +474,8 @@ const Json& packageIn(const Json& report, const std::string& file) {
 
 std::vector<std::string> missingOf(const Json& report) {
   std::vector<std::string> out;
-  for (const auto& m : report["missing"]) out.push_back(m["initials"].get<std::string>() + std::to_string(m["race"].get<int>()));
+  for (const auto& m : report["missing"])
+    out.push_back(m["initials"].get<std::string>() + std::to_string(m["race"].get<int>()));
   return out;
 }
 
@@ -499,7 +502,8 @@ TEST(RdSeasonShow, EachDivisionIsJudgedAgainstItsOwnEvent) {
   };
   const Case cases[] = {
       {"races[1].events: no event for division l, which the race runs\n", Json{{"g", "e2g.dat"}}},
-      {"races[1].events.x: a division, \"g\" or \"l\", not \"x\"\n", Json{{"g", "e2g.dat"}, {"l", "e2l.dat"}, {"x", "e1.dat"}}},
+      {"races[1].events.x: a division, \"g\" or \"l\", not \"x\"\n",
+       Json{{"g", "e2g.dat"}, {"l", "e2l.dat"}, {"x", "e1.dat"}}},
       {"races[1].events.L: division l is named twice\n", Json{{"g", "e2g.dat"}, {"l", "e2l.dat"}, {"L", "e2l.dat"}}},
       {"races[1].events.l: a text, not 3\n", Json{{"g", "e2g.dat"}, {"l", 3}}},
       {"races[1].events: an object naming an event per division ({\"g\": \"r03g.dat\", \"l\": \"r03l.dat\"}), not "
@@ -532,26 +536,28 @@ TEST(RdSeasonShow, RacesStillToComeHaveNobodyMissing) {
     bool race2Flagged;           // "upcoming": true on race 2
   };
   const Case cases[] = {
-      {{}, {true, true, true}, {}, false},                  // nothing in yet
-      {{}, {false, true, true}, {1}, false},                // after race 1
+      {{}, {true, true, true}, {}, false},                       // nothing in yet
+      {{}, {false, true, true}, {1}, false},                     // after race 1
       {{"abc2", "def2"}, {false, false, false}, {1, 3}, false},  // race 2 run but nobody sent it
-      {{}, {false, true, false}, {1, 3}, true},             // race 2 put off by the directors
-      {{}, {false, true, true}, {1}, true},                 // put off, and race 3 after the last run
+      {{}, {false, true, false}, {1, 3}, true},                  // race 2 put off by the directors
+      {{}, {false, true, true}, {1}, true},                      // put off, and race 3 after the last run
   };
   for (const auto& c : cases) {
     League league;
     for (int race : c.sentRaces) {
       league.dir.write("r" + std::to_string(race) + "/abcr0" + std::to_string(race) + "g5.res",
                        packageFor({static_cast<std::uint8_t>(race), 'G', 1, "abc"}, ovalEvent()));
-      league.dir.write("r" + std::to_string(race) + "/defr0" + std::to_string(race) + "l5.res",
-                       packageFor({static_cast<std::uint8_t>(race), 'L', 1, "def"}, race == 2 ? lmEvent() : ovalEvent()));
+      league.dir.write(
+          "r" + std::to_string(race) + "/defr0" + std::to_string(race) + "l5.res",
+          packageFor({static_cast<std::uint8_t>(race), 'L', 1, "def"}, race == 2 ? lmEvent() : ovalEvent()));
     }
     Json season = leagueSeason();
     if (c.race2Flagged) season["races"][1]["upcoming"] = true;
     Json report = league.show(season, c.expectedMissing.empty() ? 0 : 1);
     EXPECT_EQ(c.expectedMissing, missingOf(report)) << report["missing"].dump();
     for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(c.expectedUpcoming[r], report["races"][r]["upcoming"]) << r;
-    std::size_t toCome = static_cast<std::size_t>(std::count(c.expectedUpcoming.begin(), c.expectedUpcoming.end(), true));
+    std::size_t toCome =
+        static_cast<std::size_t>(std::count(c.expectedUpcoming.begin(), c.expectedUpcoming.end(), true));
     EXPECT_EQ(toCome, report["summary"]["racesToCome"]);
     EXPECT_EQ(3 - toCome, report["summary"]["racesRun"]);
   }
@@ -604,8 +610,7 @@ TEST(RdSeasonShow, TheDirectorsDecisionsStand) {
   EXPECT_EQ(R"(["clean"])", packageIn(report, "r1/defr01l5.res")["verdicts"].dump());
   EXPECT_EQ("run after the deadline", packageIn(report, "r1/again/defr01l5.res")["reason"]);
   EXPECT_NE(std::string::npos, grid.out.find("abc  Ann     ok  ..  ..\n")) << grid.out;
-  EXPECT_NE(std::string::npos,
-            grid.out.find("\nr1/again/defr01l5.res: clean [rejected: run after the deadline]\n"))
+  EXPECT_NE(std::string::npos, grid.out.find("\nr1/again/defr01l5.res: clean [rejected: run after the deadline]\n"))
       << grid.out;
   // Rejecting the only package of a session leaves it missing.
   season["decisions"][1]["file"] = "r1/defr01l5.res";
@@ -627,20 +632,21 @@ TEST(RdSeasonShow, TheDirectorsDecisionsStand) {
   EXPECT_NE(std::string::npos, grid.out.find("abc  Ann     X   ..  ..\n"
                                              "def  Dee     X   ..  ..\n"))
       << grid.out;
-  EXPECT_NE(std::string::npos,
-            grid.out.find("\ndef Dee: disqualified: race 1 (One), race session, division l: late\n"))
+  EXPECT_NE(std::string::npos, grid.out.find("\ndef Dee: disqualified: race 1 (One), race session, division l: late\n"))
       << grid.out;
   league.dir.write("season.json", season.dump());
   auto csvRun = runRdTool({"season", "show", "season.json", "--csv", "-"});
-  EXPECT_NE(std::string::npos, csvRun.out.find("\nr1/abcr01g5.res,1,One,g,r,abc,Ann,OVAL,clean,,disqualified,rammed\r\n"))
+  EXPECT_NE(std::string::npos,
+            csvRun.out.find("\nr1/abcr01g5.res,1,One,g,r,abc,Ann,OVAL,clean,,disqualified,rammed\r\n"))
       << csvRun.out;
   EXPECT_NE(std::string::npos, csvRun.out.find("\n,1,One,l,r,def,Dee,OVAL,,,disqualified,late\r\n")) << csvRun.out;
 
   // A decision on a file that is not under the folder is a problem line of the grid.
   season["decisions"] = Json::parse(R"([{"file": "r9/nothere.res", "decision": "rejected", "reason": "x"}])");
   league.show(season, 1, &grid);
-  EXPECT_NE(std::string::npos,
-            grid.out.find("\ndecisions[0]: the file 'r9/nothere.res' of this decision is not under the season's folder\n"))
+  EXPECT_NE(
+      std::string::npos,
+      grid.out.find("\ndecisions[0]: the file 'r9/nothere.res' of this decision is not under the season's folder\n"))
       << grid.out;
 }
 
@@ -690,9 +696,11 @@ TEST(RdSeasonShow, APackageSentTwiceIsACopyNotADuplicate) {
     Bytes secondBytes;
   };
   const Case cases[] = {
-      {{"clean", "copy"}, "a/abcr01g5.res", "b/abcr01g5.res", ann},             // sent twice
-      {{"clean", "copy"}, "a/abcr01g5.res", "b/ABCR01G5.RES", ann},             // letter case aside
-      {{"duplicate", "duplicate"}, "a/abcr01g5.res", "b/abcr01g5.res",          // run twice
+      {{"clean", "copy"}, "a/abcr01g5.res", "b/abcr01g5.res", ann},  // sent twice
+      {{"clean", "copy"}, "a/abcr01g5.res", "b/ABCR01G5.RES", ann},  // letter case aside
+      {{"duplicate", "duplicate"},
+       "a/abcr01g5.res",
+       "b/abcr01g5.res",  // run twice
        packageFor({1, 'G', 1, "abc", 0, "P9 z"}, oval)},
       {{"duplicate", "misnamed;duplicate"}, "a/abcr01g5.res", "b/defr01l5.res", ann},  // renamed: no win
   };
@@ -716,7 +724,8 @@ TEST(RdSeasonShow, APackageSentTwiceIsACopyNotADuplicate) {
     }
     EXPECT_EQ(c.expectedVerdicts, verdicts) << c.second << "\n" << run.out;
     if (c.expectedVerdicts[1] == "copy") {
-      EXPECT_NE(std::string::npos, run.out.find(",copy,\"the same file as " + c.first + ", byte for byte: sent twice\""))
+      EXPECT_NE(std::string::npos,
+                run.out.find(",copy,\"the same file as " + c.first + ", byte for byte: sent twice\""))
           << run.out;
       EXPECT_EQ(0, run.status) << run.out;  // the copy asks nothing more
     }

@@ -284,6 +284,17 @@ void writeReportText(std::ostream& out, const std::vector<PackageReport>& report
   }
 }
 
+namespace {
+
+// "g" or "l" for a division key in either case; null for any other byte.
+Json divisionLetter(std::uint8_t key) {
+  if (key == 'G' || key == 'g') return "g";
+  if (key == 'L' || key == 'l') return "l";
+  return Json();
+}
+
+}  // namespace
+
 Json reportJson(const std::vector<PackageReport>& reports) {
   Json packages = Json::array();
   for (const auto& r : reports) {
@@ -293,10 +304,15 @@ Json reportJson(const std::vector<PackageReport>& reports) {
     p["wellFormed"] = r.package.has_value();
     p["problem"] = r.problem.empty() ? Json() : Json(r.problem);
     const pkg::Head* h = r.opening ? &r.opening->head : nullptr;
+    // The season's names for the same facts: `race`, `division` as its key letter, `session`
+    // as "q" or "r" (null for a byte that is neither). raceNumber, divisionKey and
+    // sessionKind stay for one release beside them.
+    p["race"] = h ? Json(h->raceNumber) : Json();
+    p["division"] = h ? divisionLetter(h->divisionKey) : Json();
+    p["session"] = h && h->sessionKind <= 1 ? Json(h->sessionKind == 0 ? "q" : "r") : Json();
     p["raceNumber"] = h ? Json(h->raceNumber) : Json();
     p["divisionKey"] = h ? Json(utf8FromLatin1(std::string(1, static_cast<char>(h->divisionKey)))) : Json();
     p["sessionKind"] = h ? Json(h->sessionKind) : Json();
-    p["session"] = h ? Json(sessionName(h->sessionKind)) : Json();
     p["carCount"] = h ? Json(h->carCount) : Json();
     p["initials"] = h ? Json(utf8FromLatin1(initialsOf(*h))) : Json();
     p["trackName"] = h ? Json(utf8FromLatin1(h->trackName)) : Json();

@@ -126,10 +126,9 @@ JudgedPackage unreadableAs(JudgedPackage p, Verdict v, std::string detail) {
 }  // namespace
 
 const std::array<Verdict, verdictCount> allVerdicts = {
-    Verdict::clean,         Verdict::malformed,   Verdict::ambiguous,     Verdict::flagged,
-    Verdict::mismatched,    Verdict::unknownRace, Verdict::wrongDivision, Verdict::unknownSession,
-    Verdict::unknownDriver, Verdict::misnamed,    Verdict::duplicate,     Verdict::copy,
-    Verdict::missing,
+    Verdict::clean,       Verdict::malformed,     Verdict::ambiguous,      Verdict::flagged,       Verdict::mismatched,
+    Verdict::unknownRace, Verdict::wrongDivision, Verdict::unknownSession, Verdict::unknownDriver, Verdict::misnamed,
+    Verdict::duplicate,   Verdict::copy,          Verdict::missing,
 };
 
 const char* verdictName(Verdict verdict) { return verdictTexts[static_cast<std::size_t>(verdict)].name; }
@@ -302,7 +301,8 @@ void markUpcoming(const SeasonDescription& season, SeasonJudgement& j) {
   for (auto& p : j.packages) {
     if (!p.readable() || p.has(Verdict::copy)) continue;
     const SeasonRace* race = season.findRace(*p.race);
-    if (race && race->markedUpcoming) addVerdict(p, Verdict::unknownRace, filled(stillToCome, {std::to_string(race->race), race->name}));
+    if (race && race->markedUpcoming)
+      addVerdict(p, Verdict::unknownRace, filled(stillToCome, {std::to_string(race->race), race->name}));
   }
 }
 
@@ -310,7 +310,8 @@ void applyDecisions(const SeasonDescription& season, SeasonJudgement& j) {
   std::map<SessionKey, std::size_t> acceptedIn;  // the accepted package of a session
   for (const auto& d : season.decisions) {
     if (d.decision == Decision::disqualified) continue;
-    auto found = std::find_if(j.packages.begin(), j.packages.end(), [&](const JudgedPackage& p) { return p.file == d.file; });
+    auto found =
+        std::find_if(j.packages.begin(), j.packages.end(), [&](const JudgedPackage& p) { return p.file == d.file; });
     if (found == j.packages.end()) {
       j.decisionProblems.push_back({d.path, filled(notUnderFolder, {printableBytes(d.file)})});
       continue;
@@ -437,7 +438,8 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
         for (std::size_t k : sameName) {
           if (k >= i) break;
           auto earlier = kept.find(k);
-          if (earlier != kept.end() && std::equal(earlier->second.begin(), earlier->second.end(), bytes.begin(), bytes.end())) {
+          if (earlier != kept.end() &&
+              std::equal(earlier->second.begin(), earlier->second.end(), bytes.begin(), bytes.end())) {
             copyOf[i] = copyOf[k] ? copyOf[k] : k;
             break;
           }

@@ -72,7 +72,7 @@ struct SeasonRace {
   // One per division of the race, in the order of `divisions`; with "event" they all name the
   // same file.
   std::vector<RaceEvent> events;
-  bool oneEvent = true;       // "event" rather than "events"
+  bool oneEvent = true;         // "event" rather than "events"
   bool markedUpcoming = false;  // "upcoming": true
 
   bool runsDivision(char division) const { return divisions.find(division) != std::string::npos; }
@@ -181,8 +181,8 @@ struct DecisionProblem {
 };
 
 struct SeasonJudgement {
-  std::vector<JudgedPackage> packages;  // in byte order of their file names
-  std::vector<MissingEntry> missing;    // by driver in roster order, then race and session
+  std::vector<JudgedPackage> packages;            // in byte order of their file names
+  std::vector<MissingEntry> missing;              // by driver in roster order, then race and session
   std::vector<Disqualification> disqualified;     // in the season file's order
   std::vector<DecisionProblem> decisionProblems;  // in the season file's order
   // Per race of the season (its index): still to come, by its flag or because no package of

@@ -85,9 +85,10 @@ std::string seasonCsv(const SeasonView& view) {
   for (const auto& d : view.judgement.disqualified) {
     if (disqualifiedPackage(view.judgement, d)) continue;
     const SeasonRace* race = s.findRace(d.race);
-    csvRow(out, {"", std::to_string(d.race), race->name, std::string(1, d.division), std::string(1, d.session),
-                 utf8FromLatin1(d.initials), driverName(s, d), utf8FromLatin1(race->eventOf(d.division).event.trackName),
-                 "", "", decisionName(Decision::disqualified), d.reason});
+    csvRow(out,
+           {"", std::to_string(d.race), race->name, std::string(1, d.division), std::string(1, d.session),
+            utf8FromLatin1(d.initials), driverName(s, d), utf8FromLatin1(race->eventOf(d.division).event.trackName), "",
+            "", decisionName(Decision::disqualified), d.reason});
   }
   return out;
 }
@@ -153,14 +154,15 @@ Json seasonJson(const SeasonView& view) {
                              {"initials", onFile ? Json() : Json(utf8FromLatin1(d.initials))}});
   }
   Json problems = Json::array();
-  for (const auto& p : view.judgement.decisionProblems) problems.push_back(Json{{"decision", p.path}, {"problem", p.message}});
+  for (const auto& p : view.judgement.decisionProblems)
+    problems.push_back(Json{{"decision", p.path}, {"problem", p.message}});
   Json summary = Json::object();
   for (std::size_t i = 0; i < allVerdicts.size(); ++i) summary[verdictKey(allVerdicts[i])] = view.judgement.counts[i];
   summary["racesRun"] = view.judgement.racesRun();
   summary["racesToCome"] = view.judgement.racesToCome();
-  return Json{{"league", s.league},       {"season", s.season},   {"races", races},
-              {"drivers", drivers},       {"packages", packages}, {"missing", missing},
-              {"decisions", decisions},   {"decisionProblems", problems}, {"summary", summary}};
+  return Json{{"league", s.league},     {"season", s.season},           {"races", races},
+              {"drivers", drivers},     {"packages", packages},         {"missing", missing},
+              {"decisions", decisions}, {"decisionProblems", problems}, {"summary", summary}};
 }
 
 }  // namespace gridlog::rd

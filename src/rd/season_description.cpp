@@ -103,8 +103,8 @@ std::optional<event_format::EventConfig> eventAt(const std::string& baseDir, con
   } else if (auto decoded = event_format::decode(read.bytes)) {
     return decoded;
   } else {
-    problems.add(where, "the event config file '" + file +
-                            "' is damaged: it ends before the end of its race settings block");
+    problems.add(where,
+                 "the event config file '" + file + "' is damaged: it ends before the end of its race settings block");
   }
   return std::nullopt;
 }
@@ -149,7 +149,8 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
   bool one = json.contains("event");
   bool perDivision = json.contains("events");
   if (one && perDivision) {
-    problems.add(at(path, "events"), "a race has \"event\" (all its divisions) or \"events\" (one per division), not both");
+    problems.add(at(path, "events"),
+                 "a race has \"event\" (all its divisions) or \"events\" (one per division), not both");
     return std::nullopt;
   }
   if (!perDivision) {
@@ -292,9 +293,10 @@ std::optional<std::int64_t> integer(const Json& object, const std::string& path,
 std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& path, const SeasonDescription& season,
                                            Problems& problems) {
   if (!json.is_object()) {
-    problems.add(path, "a decision (an object with \"decision\", \"reason\" and \"file\", or \"race\", "
-                       "\"division\", \"session\" and \"initials\"), not " +
-                           shown(json));
+    problems.add(path,
+                 "a decision (an object with \"decision\", \"reason\" and \"file\", or \"race\", "
+                 "\"division\", \"session\" and \"initials\"), not " +
+                     shown(json));
     return std::nullopt;
   }
   refuseUnknownFields(json, path, {"file", "race", "division", "session", "initials", "decision", "reason"},
@@ -309,7 +311,8 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
       if (*decision == t.name) kind = t.decision;
     }
     if (!kind) {
-      problems.add(at(path, "decision"), "\"accepted\", \"rejected\" or \"disqualified\", not " + shown(Json(*decision)));
+      problems.add(at(path, "decision"),
+                   "\"accepted\", \"rejected\" or \"disqualified\", not " + shown(Json(*decision)));
     }
   }
   ok = ok && kind;
@@ -365,8 +368,8 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
     ok = false;
   }
   if (r && session && !r->runsSession(*session)) {
-    problems.add(at(path, "session"), "race " + std::to_string(r->race) + " runs no " +
-                                          (*session == 'q' ? "qualifying" : "race session"));
+    problems.add(at(path, "session"),
+                 "race " + std::to_string(r->race) + " runs no " + (*session == 'q' ? "qualifying" : "race session"));
     ok = false;
   }
   auto initials = text(json, path, "initials", problems);
@@ -407,8 +410,7 @@ void readDecisions(const Json& description, SeasonDescription& season, Problems&
                              : e.file == d->file;
     });
     if (same != season.decisions.end()) {
-      problems.add(at(at("decisions", i), d->file.empty() ? "initials" : "file"),
-                   "decided already by " + same->path);
+      problems.add(at(at("decisions", i), d->file.empty() ? "initials" : "file"), "decided already by " + same->path);
       continue;
     }
     season.decisions.push_back(std::move(*d));

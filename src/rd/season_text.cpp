@@ -114,7 +114,8 @@ std::string raceEvents(const SeasonRace& race, bool upcoming) {
   if (race.oneEvent) {
     events = printableName(race.events.front().file);
   } else {
-    for (const auto& e : race.events) events += (events.empty() ? "" : ", ") + std::string(1, e.division) + " " + printableName(e.file);
+    for (const auto& e : race.events)
+      events += (events.empty() ? "" : ", ") + std::string(1, e.division) + " " + printableName(e.file);
   }
   return std::to_string(race.race) + " " + printableName(race.name) + " (" + events + ", " +
          printableBytes(race.events.front().event.trackName) + (upcoming ? ", to come" : "") + ")";
@@ -145,7 +146,8 @@ void writeGridBlocks(std::ostream& out, const SeasonView& view) {
   }
   nameWidth = std::min(nameWidth, longestShownName);
   std::size_t fixed = initialsWidth + columnGap.size();
-  std::size_t room = view.width > fixed + columnGap.size() + widest ? view.width - fixed - columnGap.size() - widest : 1;
+  std::size_t room =
+      view.width > fixed + columnGap.size() + widest ? view.width - fixed - columnGap.size() - widest : 1;
   nameWidth = std::max<std::size_t>(1, std::min(nameWidth, room));
 
   std::size_t first = 0;
@@ -167,7 +169,8 @@ void writeGridBlocks(std::ostream& out, const SeasonView& view) {
     for (std::size_t r = 0; r < g.rows.size(); ++r) {
       const auto& row = g.rows[r];
       std::string name = row.driver ? fitted(printableName(s.drivers[*row.driver].name), nameWidth) : "";
-      std::string line = padded(printableBytes(row.initials), initialsWidth) + std::string(columnGap) + padded(name, nameWidth);
+      std::string line =
+          padded(printableBytes(row.initials), initialsWidth) + std::string(columnGap) + padded(name, nameWidth);
       for (std::size_t k = first; k < end; ++k) {
         line += std::string(columnGap) + padded(g.cells[r][picked[k]].code, widths[picked[k]]);
       }
@@ -185,8 +188,8 @@ bool plainlyClean(const JudgedPackage& p) { return !p.decision && p.verdicts == 
 void writeSeasonText(std::ostream& out, const SeasonView& view) {
   const SeasonDescription& s = view.season;
   const SeasonJudgement& j = view.judgement;
-  out << printableName(s.league) << ", season " << printableName(s.season) << ": " << j.packages.size()
-      << " packages, " << racesRunAndToCome(j) << "\n\n";
+  out << printableName(s.league) << ", season " << printableName(s.season) << ": " << j.packages.size() << " packages, "
+      << racesRunAndToCome(j) << "\n\n";
   writeGridBlocks(out, view);
 
   std::vector<std::string> races;
@@ -228,7 +231,7 @@ void writeSeasonText(std::ostream& out, const SeasonView& view) {
                   << ": missing: " << printableName(missingDetail(s, m)) << "\n";
   }
   for (const auto& d : j.disqualified) {
-    if (!shown(d.race)) continue;
+    if (!shown(d.race) || disqualifiedPackage(j, d)) continue;  // named with its package above
     problemLine() << printableBytes(d.initials) << (d.driver ? " " + printableName(s.drivers[*d.driver].name) : "")
                   << ": disqualified: " << printableName(sessionTitle(s, d.race, d.session, d.division)) << ": "
                   << printableName(d.reason) << "\n";

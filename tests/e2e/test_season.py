@@ -38,7 +38,9 @@ MISSING = [{"race": 3, "division": "g", "session": "r", "initials": "abc", "driv
 CODES = {"clean": "ok", "missing": "--", "flagged": "F", "mismatched": "M", "wrong division": "W",
          "unknown driver": "U", "misnamed": "N", "duplicate": "D"}
 VERDICT_ORDER = ["clean", "malformed", "ambiguous", "flagged", "mismatched", "unknown race", "wrong division",
-                 "unknown session", "unknown driver", "misnamed", "duplicate", "missing"]
+                 "unknown session", "unknown driver", "misnamed", "duplicate", "copy", "missing"]
+# The directors' one decision in the demo season: its package stays clean, its cell shows X.
+DECIDED = {"race1/cder01g5.res": "disqualified"}
 
 
 def fail(message):
@@ -72,11 +74,14 @@ def parse_grid(text):
 def expected_cells(records, missing, roster, races):
     """The code each grid cell must show, from the CSV's rows."""
     verdicts = {}
+    disqualified = set()
     for row in records:
         if row["race"] == "" or row["file"] == "":
             continue
         key = (row["initials"], row["race"] + row["session"])
         verdicts.setdefault(key, set()).update(row["verdicts"].split(";"))
+        if row["decision"] == "disqualified":
+            disqualified.add(key)
     for m in missing:
         verdicts.setdefault((m["initials"], "%d%s" % (m["race"], m["session"])), set()).add("missing")
     cells = {}
@@ -86,8 +91,8 @@ def expected_cells(records, missing, roster, races):
                 found = verdicts.get((initials, "%d%s" % (race["race"], session)), set())
                 if len(found) > 1:
                     found.discard("clean")
-                cells[(initials, "%d%s" % (race["race"], session))] = "".join(
-                    CODES[v] for v in VERDICT_ORDER if v in found)
+                key = (initials, "%d%s" % (race["race"], session))
+                cells[key] = "X" if key in disqualified else "".join(CODES[v] for v in VERDICT_ORDER if v in found)
     return cells
 
 
@@ -142,6 +147,9 @@ def season_page(options, scratch):
     check_equal(PLANTED, problems, "the packages with problems")
     check_equal(MISSING, report["missing"], "the missing entries")
     check_equal(13, len(report["packages"]), "the packages of the demo season")
+    check_equal(DECIDED, {p["file"]: p["decision"] for p in report["packages"] if p["decision"]}, "the decisions")
+    check_equal({"g": "r03g.dat", "l": "r03l.dat"}, {k: v["file"] for k, v in report["races"][2]["events"].items()},
+                "race 3's events")
 
     # The CSV: one row per package and per missing entry, with the JSON's values.
     packages = [r for r in records if r["file"] != ""]
@@ -157,6 +165,8 @@ def season_page(options, scratch):
         check_equal(p["track"], row["track"], p["file"] + " track")
         check_equal(";".join(p["verdicts"]), row["verdicts"], p["file"] + " verdicts")
         check_equal("; ".join(p["details"]), row["details"], p["file"] + " details")
+        check_equal(p["decision"] or "", row["decision"], p["file"] + " decision")
+        check_equal(p["reason"] or "", row["reason"], p["file"] + " reason")
     race_names = {str(r["race"]): r["name"] for r in report["races"]}
     for row in records:
         check_equal(race_names[row["race"]], row["race_name"], row["file"] + " race_name")
