@@ -46,6 +46,7 @@ if [ "${GRIDLOG_DEMO_NO_BUILD:-0}" != 1 ]; then
   build=$root/build-release  # the release preset's build directory
   mkdir -p "$build"
   log="$build/demo-build.log"
+  export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # a job per core
   set +e
   # The whole preset at once (its three programs, and the manual pages where scdoc is
   # installed), so that the progress runs once from 0 to 100%.

@@ -32,7 +32,7 @@ TempDir::~TempDir() {
   // Read-only files and directories must be removable.
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); ++it) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(path_, ec);
 }
@@ -59,27 +59,6 @@ void TempDir::makeDir(const std::string& relative) const { fs::create_directorie
 
 void TempDir::makeReadOnly(const std::string& relative) const { ::chmod((fs::path(path_) / relative).c_str(), 0444); }
 
-Tree TempDir::snapshot() const {
-  Tree files;
-  for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-    std::string rel = entry.path().lexically_relative(path_).string();
-    // A link or a FIFO (a hostile case) shows as what it is: a FIFO is never read, which would
-    // wait for a writer, and a link is never followed out of the directory.
-    auto kind = entry.symlink_status().type();
-    if (kind == fs::file_type::symlink) {
-      std::string target = "-> " + fs::read_symlink(entry.path()).string();
-      files[rel] = std::vector<std::uint8_t>(target.begin(), target.end());
-    } else if (kind == fs::file_type::fifo) {
-      files[rel + "|"] = {};
-    } else if (entry.is_directory()) {
-      files[rel + "/"] = {};
-    } else {
-      files[rel] = read(rel);
-    }
-  }
-  return files;
-}
-
 TempDir::Inside::Inside(const TempDir& dir) : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
   if (::chdir(dir.path().c_str()) != 0) {
     if (previous_ >= 0) ::close(previous_);
@@ -91,22 +70,6 @@ TempDir::Inside::~Inside() {
   if (previous_ < 0) return;
   [[maybe_unused]] int rc = ::fchdir(previous_);
   ::close(previous_);
-}
-
-std::string treeDifference(const Tree& before, const Tree& after) {
-  std::string out;
-  for (const auto& [name, bytes] : before) {
-    auto it = after.find(name);
-    if (it == after.end()) {
-      out += "missing: " + name + "\n";
-    } else if (it->second != bytes) {
-      out += "changed: " + name + "\n";
-    }
-  }
-  for (const auto& [name, bytes] : after) {
-    if (!before.count(name)) out += "created: " + name + "\n";
-  }
-  return out;
 }
 
 }  // namespace gridlog::testing

@@ -14,19 +14,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/snapshot.h"
 #include "testing/test_outcome.h"
 
 namespace gridlog::testing {
-
-// Every file and directory under a root (relative path -> bytes): two snapshots compare equal
-// when the tree is byte for byte the same, names included. A directory ends in "/", a FIFO in
-// "|", and a link holds "-> " and its target.
-using Tree = std::map<std::string, std::vector<std::uint8_t>>;
 
 class TempDir {
  public:
@@ -55,7 +50,8 @@ class TempDir {
   void makeDir(const std::string& relative) const;
   void makeReadOnly(const std::string& relative) const;
 
-  Tree snapshot() const;
+  // snapshotOf(path()): testing/snapshot.h.
+  Tree snapshot() const { return snapshotOf(path_); }
 
   // The current directory is the directory while an Inside lives; the one before comes back
   // when it ends.
@@ -78,8 +74,5 @@ class TempDir {
   KeepRule keep_;
   std::optional<Inside> inside_;
 };
-
-// What differs between two trees, one line per path; empty when they are the same.
-std::string treeDifference(const Tree& before, const Tree& after);
 
 }  // namespace gridlog::testing

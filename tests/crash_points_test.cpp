@@ -4,6 +4,7 @@
 // Whatever k was, the second run must leave every game file byte for byte as it was before the
 // first run, under its own host name, with no journal, backup or event's copy left behind.
 // Then the same with a second crash at every k of the second run's undo, and a third run.
+// Under CTest each sweep is sharded (testing/sweep_shard.h): a run tries the k of its shard.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,13 +21,14 @@
 #include "platform/durable.h"
 #include "platform/fault_injection.h"
 #include "testing/game_dir.h"
+#include "testing/snapshot.h"
+#include "testing/sweep_shard.h"
 #include "testing/temp_dir.h"
 
 namespace gridlog::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::vector<std::uint8_t>>;
 
 struct Variant {
   const char* name;
@@ -41,20 +43,6 @@ void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
 const std::set<std::string> runOwnFiles = {"ABCR07G5.STN", "abcr07g5.res"};
 constexpr const char* earlierTrackBackup = "TRACKS/OVAL/OVAL.bak";
 constexpr const char* earlierCfgBackup = "race.bak";
-
-Tree snapshotOf(const std::string& root) {
-  Tree files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      files[rel + "/"] = {};
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      files[rel] = std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-  }
-  return files;
-}
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -220,10 +208,14 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   ASSERT_GT(clean.operations, 20) << clean.output;
   ASSERT_FALSE(judge(before, snapshotOf(game), v).lost);
 
+  const SweepShard shard = sweepShardOfThisRun();
+  long tried = 0;
   long lost = 0;
   long leftovers = 0;
   long undone = 0;
   for (long k = 1; k <= clean.operations; ++k) {
+    if (!shard.holds(k)) continue;
+    ++tried;
     SCOPED_TRACE("killed before file operation " + std::to_string(k) + " of " + std::to_string(clean.operations));
     freshGame();
     ProgramRun first = runProgram(work, game, wholeSession, k, v);
@@ -245,8 +237,9 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   }
   EXPECT_EQ(0, lost);
   EXPECT_EQ(0, leftovers);
-  std::printf("[ figures  ] %s: %ld crash points tried (%ld left a journal), %ld lost an original, %ld left files\n",
-              v.name, clean.operations, undone, lost, leftovers);
+  std::printf(
+      "[ figures  ] %s, %s: %ld of %ld crash points tried (%ld left a journal), %ld lost an original, %ld left files\n",
+      v.name, shard.name().c_str(), tried, clean.operations, undone, lost, leftovers);
 }
 
 TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
@@ -256,10 +249,12 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
   ProgramRun clean = runProgram(work, game, wholeSession, 0, v);
   ASSERT_GT(clean.operations, 20);
 
+  const SweepShard shard = sweepShardOfThisRun();
   long tried = 0;
   long lost = 0;
   long leftovers = 0;
   for (long k = 1; k <= clean.operations; ++k) {
+    if (!shard.holds(k)) continue;
     // The undo of the journal that a crash at k leaves: how many file operations it makes.
     freshGame();
     runProgram(work, game, wholeSession, k, v);
@@ -270,14 +265,7 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
     for (long j = 1; j <= undo.operations; ++j) {
       SCOPED_TRACE("killed before operation " + std::to_string(k) + ", then before operation " + std::to_string(j) +
                    " of the undo");
-      fs::remove_all(game);
-      for (const auto& [name, bytes] : crashed) {
-        if (name.back() == '/') {
-          fs::create_directories(game + "/" + name);
-        } else {
-          writeFile(game + "/" + name, bytes);
-        }
-      }
+      layTree(game, crashed);
       ::chmod((game + "/game.exe").c_str(), 0755);
       ++tried;
       ProgramRun second = runProgram(work, game, "", j, v);
@@ -292,8 +280,9 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
   }
   EXPECT_EQ(0, lost);
   EXPECT_EQ(0, leftovers);
-  std::printf("[ figures  ] %s: %ld second crash points tried inside the undo, %ld lost an original, %ld left files\n",
-              v.name, tried, lost, leftovers);
+  std::printf(
+      "[ figures  ] %s, %s: %ld second crash points tried inside the undo, %ld lost an original, %ld left files\n",
+      v.name, shard.name().c_str(), tried, lost, leftovers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, CrashPoints,

@@ -37,17 +37,6 @@ constexpr const char* everythingBack = "Every game file is back as it was.\n";
 constexpr const char* triedAgain =
     "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n";
 
-void layTree(const TempDir& dir, const TreeSnapshot& tree) {
-  for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
-  for (const auto& [name, bytes] : tree) {
-    if (name.back() == '/') {
-      dir.makeDir(name.substr(0, name.size() - 1));
-    } else {
-      dir.write(name, bytes);
-    }
-  }
-}
-
 // A session that dies as kill -9 would while the game runs: the directory as it stood then,
 // with the journal the run had written by that time.
 struct DeadRun {
@@ -68,7 +57,7 @@ struct DeadRun {
     GameDir::typeDriver(t.console, answers);
     t.launcher.play([this](const std::string&, const std::vector<std::string>&) { dead = g.dir.snapshot(); });
     runSessionToEnd(t);
-    layTree(g.dir, dead);
+    layTree(g.dir.path(), dead);
   }
 
   std::vector<Record> records() const { return std::get<Journal>(decode(dead.at("gridlog.jnl"))).records; }

@@ -162,7 +162,7 @@ TEST(HostileCases, NoneLosesAFileWritesOutsideTheGameDirectoryOrHangs) {
     auto after = g.dir.snapshot();
     for (const auto& name : c.leftByTheRun) {
       EXPECT_EQ(1u, after.erase(name)) << name << " is left by the run";
-      before.erase(name);
+      for (const char* kind : {"", "@", "|", "/"}) before.erase(name + kind);  // what stood there
     }
     EXPECT_EQ(before, after);
     EXPECT_EQ(outsideBefore, outside.snapshot());

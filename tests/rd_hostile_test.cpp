@@ -15,6 +15,7 @@
 #include "format/results_package.h"
 #include "testing/game_dir.h"
 #include "testing/rd_run.h"
+#include "testing/snapshot.h"
 #include "testing/temp_dir.h"
 
 namespace gridlog::testing {
@@ -27,19 +28,27 @@ using Json = nlohmann::ordered_json;
 constexpr std::uint64_t oneTebibyte = std::uint64_t{1} << 40;
 const std::string oneTebibyteText = std::to_string(oneTebibyte);
 
-// Every entry under the directory: a link as its target (never followed), a file as its bytes.
-std::map<std::string, std::string> snapshotWithLinks(const TempDir& dir) {
+// Every entry of the directory's snapshot (testing/snapshot.h) under its own name, as what it
+// is: a link that a run replaced by a file shows as that one name changed.
+std::map<std::string, std::string> entriesOf(const TempDir& dir) {
   std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    std::string rel = fs::relative(entry.path(), dir.path()).string();
-    if (entry.is_symlink()) {
-      entries[rel] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      entries[rel] = "directory";
-    } else {
-      // A sparse file of a terabyte is known by its length; it is never read.
-      auto length = entry.file_size();
-      entries[rel] = length > 65536 ? "file of " + std::to_string(length) + " bytes" : "file " + textOf(dir.read(rel));
+  for (const auto& [key, bytes] : snapshotOf(dir.path())) {
+    const std::string name = key.substr(0, key.size() - 1);
+    switch (key.back()) {
+      case '@':
+        entries[name] = "link to " + textOf(bytes);
+        break;
+      case '/':
+        entries[name] = "directory";
+        break;
+      case '#':
+        entries[name] = "file of " + textOf(bytes) + " bytes";
+        break;
+      case '|':
+        entries[name] = "FIFO";
+        break;
+      default:
+        entries[key] = "file " + textOf(bytes);
     }
   }
   return entries;
@@ -315,13 +324,13 @@ TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
     dir.write("abcr07g5.res", samplePackage());
     dir.write("outside/victim", std::string("the Race Director's own file"));
     c.lay(dir);
-    auto before = snapshotWithLinks(dir);
+    auto before = entriesOf(dir);
 
     auto run = runRdTool(c.arguments);
     EXPECT_EQ(c.expectedStatus, run.status) << run.out << run.err;
     EXPECT_NE(std::string::npos, (run.out + run.err).find(c.expectedMessage)) << run.out << run.err;
 
-    auto after = snapshotWithLinks(dir);
+    auto after = entriesOf(dir);
     std::set<std::string> names;
     for (const auto& [name, _] : before) names.insert(name);
     for (const auto& [name, _] : after) names.insert(name);

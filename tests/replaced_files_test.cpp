@@ -159,7 +159,7 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
        },
        1,
        notPutBack("race.cfg", "its backup is not a file"),
-       asBeforeBut({"race.cfg", "race.bak", "race.bak/", "held.bak"})},
+       asBeforeBut({"race.cfg", "race.bak", "race.bak@", "held.bak"})},
       {"a car file the game cut short",
        {},
        [](GameDir& g) { fs::resize_file(g.dir.path() + "/CARS/car1.car", 40); },

@@ -1,0 +1,34 @@
+// Snapshots of a directory tree: what a test compares to show that a run left a game directory
+// as it found it, or put it back, and what it lays out again to repeat a run from one state.
+//
+// Every entry under a root, by its path relative to the root ("/" between names), as what it
+// is: a directory ends in "/"; a FIFO ends in "|" and is never opened (a read would wait for a
+// writer); a link ends in "@" and holds its target, and is never followed, into a directory or
+// to a file's bytes (a hostile link that points out of the game directory shows as a link); a
+// regular file holds its bytes, and one longer than `snapshotReadLimit` (a sparse file of a
+// terabyte that a hostile case lays) ends in "#" and holds its length in decimal, never read.
+// Two snapshots compare equal when the tree is the same, names and kinds included.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gridlog::testing {
+
+using Tree = std::map<std::string, std::vector<std::uint8_t>>;
+
+constexpr std::uintmax_t snapshotReadLimit = std::uintmax_t{16} << 20;
+
+Tree snapshotOf(const std::string& root);
+
+// Makes the tree under `root` what `tree` holds: everything under root is removed first (root
+// itself stays, it may be the current directory), then each directory, file, link and FIFO is
+// made again. A file past the read limit is made sparse, of its length.
+void layTree(const std::string& root, const Tree& tree);
+
+// What differs between two trees, one line per path; empty when they are the same.
+std::string treeDifference(const Tree& before, const Tree& after);
+
+}  // namespace gridlog::testing
