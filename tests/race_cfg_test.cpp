@@ -178,18 +178,5 @@ TEST(RaceCfg, PatchOnDiskKeepsTheBackupAndTheLength) {
   }
 }
 
-TEST(RaceCfg, FailedBackupStopsTheRunBeforeTheFileIsOverwritten) {
-  const std::string message =
-      "\nI could not keep a backup of 'race.cfg' as 'race.bak'.\n"
-      "The file is left as it was; the game files are put back.\n";
-  FaultedRun run = firstFaultedRunShowing(message);
-  ASSERT_NE(0, run.failedOperation);
-  EXPECT_EQ(1, run.status);
-  // The track text, already installed, is back too.
-  EXPECT_EQ(run.before, run.after);
-  ASSERT_GE(run.transcript.size(), message.size());
-  EXPECT_EQ(message, run.transcript.substr(run.transcript.size() - message.size()));
-}
-
 }  // namespace
 }  // namespace gridlog::testing

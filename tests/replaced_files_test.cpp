@@ -303,5 +303,32 @@ TEST(ReplacedFiles, TheCarRestoreNeverWritesIntoThePackage) {
   EXPECT_FALSE(journal);
 }
 
+// A backup that cannot be kept stops the run before the file it keeps is overwritten, for each
+// file the event replaces: the message names the file and its backup, and every game file is
+// back as it was (for the race CFG file, the track text already installed before it too).
+TEST(ReplacedFiles, AFailedBackupStopsTheRunBeforeTheFileIsOverwritten) {
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"the track text",
+       "\nI could not keep a backup of 'TRACKS\\OVAL\\OVAL.txt' as 'TRACKS\\OVAL\\OVAL.bak'.\n"
+       "The file is left as it was; the game files are put back.\n"},
+      {"the race CFG file",
+       "\nI could not keep a backup of 'race.cfg' as 'race.bak'.\n"
+       "The file is left as it was; the game files are put back.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    FaultedRun run = firstFaultedRunShowing(c.message);
+    ASSERT_NE(0, run.failedOperation);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(run.before, run.after);
+    ASSERT_GE(run.transcript.size(), c.message.size());
+    EXPECT_EQ(c.message, run.transcript.substr(run.transcript.size() - c.message.size()));
+  }
+}
+
 }  // namespace
 }  // namespace gridlog::testing
