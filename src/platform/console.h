@@ -59,7 +59,13 @@ class TerminalConsole final : public Console {
   void endAtLineStart();
 
  private:
+  // The next byte of input: the one held back, or one read (nothing at the input's end or when
+  // timeout_ms passes first; -1 waits as long as it takes).
+  std::optional<unsigned char> readByte(int timeout_ms = -1);
+
   bool atLineStart_ = true;
+  // A byte that came within an escape sequence's time after a lone ESC: the next key.
+  std::optional<unsigned char> heldByte_;
 };
 
 }  // namespace gridlog

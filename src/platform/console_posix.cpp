@@ -83,12 +83,8 @@ Wait waitForInput(int timeout_ms) {
   }
 }
 
-// A byte that came within an escape sequence's time after a lone ESC: the next key.
-std::optional<unsigned char> heldByte;
-
-// One byte of standard input; nothing at its end.
-std::optional<unsigned char> readByte(int timeout_ms = -1) {
-  if (heldByte) return std::exchange(heldByte, std::nullopt);
+// One byte of standard input; nothing at its end (or when timeout_ms passes first).
+std::optional<unsigned char> readInputByte(int timeout_ms) {
   for (;;) {
     if (waitForInput(timeout_ms) == Wait::timeout) return std::nullopt;
     unsigned char byte = 0;
@@ -228,6 +224,11 @@ TerminalConsole::TerminalConsole() { terminal::saveMode(); }
 
 TerminalConsole::~TerminalConsole() = default;
 
+std::optional<unsigned char> TerminalConsole::readByte(int timeout_ms) {
+  if (heldByte_) return std::exchange(heldByte_, std::nullopt);
+  return readInputByte(timeout_ms);
+}
+
 void TerminalConsole::clearScreen() {
   writeAll("\x1b[2J\x1b[H");
   atLineStart_ = true;
@@ -288,7 +289,7 @@ std::optional<int> TerminalConsole::readKey() {
     readByte(escapeSequenceWait_ms);
   } else {
     // A lone ESC followed by another key at once (ESC, then y): the byte is that next key.
-    heldByte = next;
+    heldByte_ = next;
   }
   return Console::noAnswerKey;
 }
