@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/session_driver.h"
@@ -37,6 +41,14 @@ constexpr const char* packageNotWritten =
 constexpr const char* raceCfgNotRead =
     "\nI could not read the race CFG file 'race.cfg' for the results package.\n"
     "No package was left to send; the game files are put back.\n";
+
+// What the driver is told after the missing-results message, before the restore.
+std::string savedAs(const std::string& name) {
+  return "\nThe game saved '" + name + "' during this session: save it as 'abcr07g5.stn' next time.\n";
+}
+std::string unreadable(const std::string& name, const std::string& reason) {
+  return "\n'" + name + "' is there but cannot be read (" + reason + ").\n";
+}
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -238,7 +250,7 @@ TEST(PackageWriter, PackageNameReplacesTheResultsExtension) {
   for (const auto& c : cases) EXPECT_EQ(c.expected, game_names::packageNameFor(c.resultsFileName));
 }
 
-TEST(PackageWriter, AResultsFileThatCannotBeOpenedForWritingCountsAsMissing) {
+TEST(PackageWriter, AReadOnlyResultsFileIsNamedAndCountsAsMissing) {
   TempDir dir;
   dir.write("abcr07g5.stn", std::string("results"));
   dir.makeReadOnly("abcr07g5.stn");
@@ -246,7 +258,7 @@ TEST(PackageWriter, AResultsFileThatCannotBeOpenedForWritingCountsAsMissing) {
   TestHost t;
   SessionState state = exampleState();
   EXPECT_EQ(1, writePackage(t, state));
-  EXPECT_EQ(resultsMissing, t.console.transcript());
+  EXPECT_EQ(resultsMissing + unreadable("abcr07g5.stn", "it is read-only"), t.console.transcript());
   EXPECT_FALSE(dir.exists("abcr07g5.res"));
   EXPECT_EQ("abcr07g5.stn", state.resultsFileName.str());
 }
@@ -296,9 +308,10 @@ struct Session {
     return false;
   }
 
-  void run(std::function<void(GameDir&)> game) {
+  void run(std::function<void(GameDir&)> game, const std::function<void(GameDir&)>& beforeRun = {}) {
     g.event.trackName = "oval";  // upper-cased by the briefing, so carried as OVAL
     g.write();
+    if (beforeRun) beforeRun(g);
     before = g.dir.snapshot();
     GameDir::typeNewDriver(t.console);
     t.launcher.play([&, game](const std::string&, const std::vector<std::string>&) { game(g); });
@@ -376,31 +389,69 @@ TEST(PackageWriter, ACompletedSessionEndsTheSameWayWhateverTheCheckFound) {
 }
 
 struct MissingCase {
+  std::string expectedAfterMessage;
   const char* game;
   std::function<void(GameDir&)> apply;
+  // Made before the session starts.
+  std::function<void(GameDir&)> before = [](GameDir&) {};
 };
 
 TEST(PackageWriter, AMissingResultsFileIsReportedThenEverythingIsPutBack) {
+  namespace fs = std::filesystem;
   const MissingCase cases[] = {
-      {"saves nothing", [](GameDir&) {}},
-      {"saves under another name", [](GameDir& g) { g.dir.write("abcr07g4.stn", std::string("results")); }},
-      {"saves a read-only file",
+      {"", "saves nothing", [](GameDir&) {}},
+      {savedAs("abcr07g4.stn"), "saves under another name",
+       [](GameDir& g) { g.dir.write("abcr07g4.stn", std::string("results")); }},
+      {savedAs("XYZR07G5.STN") + savedAs("notes.Stn"), "saves in capitals and in mixed case",
+       [](GameDir& g) {
+         g.dir.write("XYZR07G5.STN", std::string("results"));
+         g.dir.write("notes.Stn", std::string("results"));
+         g.dir.write("abcr07g5.txt", std::string("not a results file"));
+         g.dir.write("CARS/abcr07g5.stn", std::string("not in the game directory"));
+       }},
+      {savedAs("a1.stn") + savedAs("a2.stn") + savedAs("a3.stn") + savedAs("a4.stn") + savedAs("a5.stn"),
+       "saves seven times under wrong names",
+       [](GameDir& g) {
+         for (const char* name : {"a7.stn", "a3.stn", "a6.stn", "a1.stn", "a5.stn", "a2.stn", "a4.stn"}) {
+           g.dir.write(name, std::string("results"));
+         }
+       }},
+      {savedAs("new.stn"), "saves beside results from before the session",
+       [](GameDir& g) { g.dir.write("new.stn", std::string("results")); },
+       [](GameDir& g) {
+         g.dir.write("old.stn", std::string("results of another day"));
+         // Past the host's coarsest clock tick, so that the old file is not stamped as new.
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+       }},
+      {savedAs("\\x1b[2Jx.stn"), "saves under a name with an escape sequence",
+       [](GameDir& g) { g.dir.write("\x1b[2Jx.stn", std::string("results")); }},
+      {unreadable("ABCR07G5.STN", "it is read-only"), "saves a read-only file",
        [](GameDir& g) {
          g.dir.write("ABCR07G5.STN", std::string("results"));
          g.dir.makeReadOnly("ABCR07G5.STN");
        }},
-      {"leaves a directory of that name", [](GameDir& g) { g.dir.makeDir("abcr07g5.stn"); }},
-      {"tampers with a car and saves nothing", [](GameDir& g) { setCarValue(g, "car1.car", 0, 1); }},
+      {unreadable("abcr07g5.stn", "it is a directory"), "leaves a directory of that name",
+       [](GameDir& g) { g.dir.makeDir("abcr07g5.stn"); }},
+      {unreadable("abcr07g5.stn", "it is not a regular file"), "leaves a FIFO of that name",
+       [](GameDir& g) { ASSERT_EQ(0, ::mkfifo((g.dir.path() + "/abcr07g5.stn").c_str(), 0644)); }},
+      {unreadable("abcr07g5.stn", "it is a link to no readable file"), "leaves a link to nothing",
+       [](GameDir& g) { fs::create_symlink("nowhere.stn", g.dir.path() + "/abcr07g5.stn"); }},
+      {"", "tampers with a car and saves nothing", [](GameDir& g) { setCarValue(g, "car1.car", 0, 1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.game);
     Session s;
-    s.run([&](GameDir& g) { c.apply(g); });
+    s.run([&](GameDir& g) { c.apply(g); }, [&](GameDir& g) { c.before(g); });
     EXPECT_EQ(1, s.status);
     const std::string& out = s.t.console.transcript();
-    ASSERT_GE(out.size(), std::string(resultsMissing).size());
-    EXPECT_EQ(resultsMissing, out.substr(out.size() - std::string(resultsMissing).size()));
+    const std::string ending = resultsMissing + c.expectedAfterMessage;
+    ASSERT_GE(out.size(), ending.size()) << out;
+    EXPECT_EQ(ending, out.substr(out.size() - ending.size()));
     EXPECT_FALSE(s.backWhenWritten(resultsMissing));
+    if (!c.expectedAfterMessage.empty()) {
+      const std::string firstLine = c.expectedAfterMessage.substr(0, c.expectedAfterMessage.find('\n', 1) + 1);
+      EXPECT_FALSE(s.backWhenWritten(firstLine)) << "named before the restore";
+    }
     EXPECT_FALSE(s.saw("Everything went ok"));
     EXPECT_FALSE(s.g.dir.exists("abcr07g5.res"));
     EXPECT_TRUE(s.gameFilesBack());
@@ -454,16 +505,20 @@ TEST(PackageWriter, AFailingFileOperationAfterTheGameNeverLeavesAnUnfinishedPack
     EXPECT_FALSE(restoreFailed);
     EXPECT_TRUE(s.gameFilesBack());
     const std::string& out = s.t.console.transcript();
-    for (const char* message : {resultsMissing, packageNotWritten, raceCfgNotRead}) {
-      std::string m(message);
+    // The results file that the game saved, and a failed read of it: the driver is told.
+    const std::string failedRead = unreadable("ABCR07G5.STN", "reading it failed");
+    for (const std::string& m :
+         {std::string(resultsMissing) + failedRead, std::string(packageNotWritten), std::string(raceCfgNotRead)}) {
       if (out.size() >= m.size() && out.substr(out.size() - m.size()) == m) {
         endings.insert(m);
         // The driver reads why before the files go back.
-        EXPECT_FALSE(s.backWhenWritten(message));
+        EXPECT_FALSE(s.backWhenWritten(m.substr(0, m.find(failedRead))));
       }
     }
   }
-  EXPECT_EQ((std::set<std::string>{"completed", resultsMissing, packageNotWritten, raceCfgNotRead}), endings);
+  EXPECT_EQ((std::set<std::string>{"completed", resultsMissing + unreadable("ABCR07G5.STN", "reading it failed"),
+                                   packageNotWritten, raceCfgNotRead}),
+            endings);
 }
 
 }  // namespace

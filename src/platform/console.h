@@ -30,6 +30,11 @@ class Console {
   // One key without echo (a byte 0..255, or noAnswerKey); nothing when the input has ended.
   virtual std::optional<int> readKey() = 0;
 
+  // From the briefing until the game starts: keys that the driver types are not echoed over the
+  // briefing, and the launch discards them, so that the game starts with a clean keyboard. The
+  // tool's own prompts are over by then; their typed-ahead keys are never discarded.
+  virtual void holdKeysForGame() {}
+
   // Clear row N: place the cursor on column 1 of row N and clear to the end of the row.
   void clearRow(int row) {
     moveTo(row, 1);
@@ -53,6 +58,7 @@ class TerminalConsole final : public Console {
   void write(std::string_view text) override;
   std::optional<std::string> readLine() override;
   std::optional<int> readKey() override;
+  void holdKeysForGame() override;
 
   // Writes one line break when the cursor is not at column 1, so that the driver's shell
   // prompt stands at the start of a line of its own after the tool's last message.

@@ -43,6 +43,12 @@ void restoreMode() {
   if (isTty) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
 
+void restoreModeDiscardingInput() {
+  // Not TCSAFLUSH: it would wait for the output to drain, for ever on a terminal nobody reads.
+  restoreMode();
+  discardPendingInput();
+}
+
 void discardPendingInput() {
   if (isTty) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
@@ -292,6 +298,15 @@ std::optional<int> TerminalConsole::readKey() {
     heldByte_ = next;
   }
   return Console::noAnswerKey;
+}
+
+void TerminalConsole::holdKeysForGame() {
+  termios mode{};
+  if (!terminal::inputIsTerminal() || ::tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  // Line mode stays, and with it Ctrl-C: only the echo goes, until the launch puts the mode
+  // found at the start back.
+  mode.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
 }
 
 }  // namespace gridlog

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -425,6 +426,31 @@ void keptListingChanged(KeptListings* keptListings, const std::string& hostPath,
 }
 
 }  // namespace detail
+
+ChangeStamp changeStampNow() {
+  // The coarse clock is the one the kernel stamps file changes with: a change made after this
+  // reading is never stamped before it, as it could be against the fine clock.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return ChangeStamp{now.tv_sec, now.tv_nsec};
+}
+
+std::vector<std::string> filesChangedSince(std::string_view suffix, ChangeStamp since, KeptListings& kept) {
+  std::vector<std::string> names;
+  detail::KeptDirectories& directories = kept.directories();
+  detail::KeptDirectory* here = directories.find(".");
+  if (here == nullptr) here = directories.listAndKeep(".");
+  if (here == nullptr) return names;
+  const std::string foldedSuffix = lowerAscii(suffix);
+  for (const auto& entry : here->entries) {
+    if (!entry.folded.ends_with(foldedSuffix)) continue;
+    struct stat st {};
+    if (::fstatat(here->fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (ChangeStamp{st.st_ctim.tv_sec, st.st_ctim.tv_nsec} >= since) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 KeptListings::KeptListings() : kept_(std::make_unique<detail::KeptDirectories>()) {}
 KeptListings::~KeptListings() = default;

@@ -192,6 +192,22 @@ class File {
 std::optional<std::vector<std::string>> readTextLines(std::string_view dosName);
 bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines);
 
+// A moment on the clock that the host stamps file changes with: a file changed after the
+// stamp was taken shows a change time at or after it.
+struct ChangeStamp {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  bool operator>=(const ChangeStamp& other) const {
+    return seconds != other.seconds ? seconds > other.seconds : nanoseconds >= other.nanoseconds;
+  }
+};
+ChangeStamp changeStampNow();
+
+// The host names of the current directory's regular files whose names end in `suffix`
+// (without case) and that changed (contents, name or attributes) at or after `since`, in byte
+// order. The game saves results there under any name the driver types.
+std::vector<std::string> filesChangedSince(std::string_view suffix, ChangeStamp since, KeptListings& kept);
+
 // Reads the whole of the named file; nothing on an error.
 std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName);
 

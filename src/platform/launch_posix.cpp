@@ -106,7 +106,7 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   IgnoreKeyboardSignals ignoring;
-  terminal::restoreMode();
+  terminal::restoreModeDiscardingInput();
   // Every signal recorded before the game unwound the run at the wait that followed it; one
   // that arrived since the last wait is passed on as soon as the game runs.
   int seen = 0;

@@ -13,6 +13,9 @@ void openMissingStandardDescriptors();
 void saveMode();
 // Puts the remembered mode back (TCSANOW: nothing typed is discarded).
 void restoreMode();
+// The same, and what was typed but not read yet is dropped with it: right before the game
+// starts, so that keys typed during the briefing's waits never reach the game.
+void restoreModeDiscardingInput();
 // Drops input that is pending on the terminal (after the game, which may leave some).
 void discardPendingInput();
 bool inputIsTerminal();

@@ -26,6 +26,7 @@ constexpr std::size_t maxGameArguments = 4;
 }  // namespace
 
 void showBriefing(Host& host, SessionState& state) {
+  host.console.holdKeysForGame();
   showBanner(host.console);
   state.header.trackName.upperInPlace();
   Briefing briefing = briefingFor(state.header.trackName.view(), state.laps, state.raceSettings);
@@ -76,6 +77,7 @@ std::vector<std::string> gameArguments(const SessionState& state) {
 void launchGame(Host& host, SessionState& state) {
   signals::unwindIfPending();
   host.launcher.onStarted([&state](int pid) { state.journal.gameStarted(static_cast<std::uint32_t>(pid)); });
+  state.gameLaunchedAt = files::changeStampNow();
   host.launcher.run(state.parameters.exeName.str(), gameArguments(state));
   host.launcher.onStarted({});
   state.journal.checkAfterGame();

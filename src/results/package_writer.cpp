@@ -1,6 +1,7 @@
 #include "results/package_writer.h"
 
 #include <memory>
+#include <optional>
 
 #include "cars/restore.h"
 #include "format/game.h"
@@ -11,6 +12,7 @@
 #include "platform/heap_block.h"
 #include "results/briefing.h"
 #include "util/format_text.h"
+#include "util/printable_text.h"
 #include "util/run_end.h"
 
 namespace gridlog {
@@ -19,6 +21,15 @@ namespace {
 constexpr Message resultsMissing{
     "\n\nI can't find correctly named results file !!!!\nThe correct name should be '%s'\n"
     "As penalty you should run this util once again and run the session again !"};
+// After the missing-results message: what the game saved instead, or why the file under the
+// announced name could not be read.
+constexpr Message gameSavedAs{"\nThe game saved '%s' during this session: save it as '%s' next time.\n"};
+constexpr Message resultsUnreadable{"\n'%s' is there but cannot be read (%s).\n"};
+constexpr Message unreadableDirectory{"it is a directory"};
+constexpr Message unreadableLink{"it is a link to no readable file"};
+constexpr Message unreadableFailed{"reading it failed"};
+// A driver who saved again and again under wrong names: the first few name the mistake.
+constexpr std::size_t maxSavedNamesShown = 5;
 constexpr Message closingMessage{"\n\nEverything went ok, so now send '%s' file to the Race Directors"};
 constexpr Message farewell{"\n\nSee you !\n"};
 constexpr Message packageNotWritten{
@@ -59,6 +70,39 @@ std::unique_ptr<HeapBlock> readWholeFile(std::string_view name, std::uint32_t& l
   return block;
 }
 
+// Why the file that stands under the announced name could not be read; nothing when no file
+// stands there.
+std::optional<Message> whyUnreadable(const std::string& hostName, files::KeptListings& kept) {
+  switch (files::hostFileKind(hostName, kept)) {
+    case files::HostFileKind::missing:
+      return std::nullopt;
+    case files::HostFileKind::directory:
+      return unreadableDirectory;
+    case files::HostFileKind::link:
+      return unreadableLink;
+    case files::HostFileKind::other:
+      return notRegularFile;
+    case files::HostFileKind::regular:
+      break;
+  }
+  return files::isReadOnlyHostFile(hostName) ? readOnly : unreadableFailed;
+}
+
+// A driver who saved under a wrong name (or whose save the tool could not read) learns it
+// here, before the session is lost: the design's message alone leaves the saved file unnamed.
+void explainMissingResults(Host& host, const SessionState& state, files::KeptListings& kept) {
+  const std::string hostName = files::resolveDosPath(state.resultsFileName.view(), kept);
+  if (auto reason = whyUnreadable(hostName, kept)) {
+    host.console.write(formatText(resultsUnreadable, printableText(hostName).c_str(), reason->c_str()));
+    return;
+  }
+  auto saved = files::filesChangedSince(game_names::resultsExtension, state.gameLaunchedAt, kept);
+  if (saved.size() > maxSavedNamesShown) saved.resize(maxSavedNamesShown);
+  for (const auto& name : saved) {
+    host.console.write(formatText(gameSavedAs, printableText(name).c_str(), state.resultsFileName.c_str()));
+  }
+}
+
 }  // namespace
 
 void refuseUnreplaceablePackage(Host& host, const SessionState& state, files::KeptListings& kept) {
@@ -94,6 +138,7 @@ void startResultsPackage(Host& host, SessionState& state, files::KeptListings& k
     if (!block) {
       // The message comes before the restore.
       host.console.write(formatText(resultsMissing, state.resultsFileName.c_str()));
+      explainMissingResults(host, state, kept);
       undoRun(host, state, kept);
       throw RunEnd::abandonedRun();
     }

@@ -79,6 +79,8 @@ struct SessionState {
 
   // Results
   FixedText<13> resultsFileName;
+  // When the game was started: a results file it saved under another name changed after it.
+  files::ChangeStamp gameLaunchedAt;
   std::uint8_t verifyFlag = 0;
 
   // File names and working storage

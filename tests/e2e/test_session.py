@@ -158,9 +158,39 @@ def nothing_saved(ctx):
     check_tree_back(g, before, [])
 
 
+def typed_ahead_and_saved_under_a_wrong_name(ctx):
+    """Keys typed while the briefing waits (a whole line, then part of one) are not echoed
+    over it and never reach the game: the stand-in's "Save results as: " reads only what is
+    typed after it. The driver then saves under a wrong name, and the missing-results message
+    is followed by the name the game saved."""
+    g = ctx.game_dir()
+    g.write()
+    before = g.snapshot()
+    s = ctx.spawn()
+    mode_at_start = s.stty()
+
+    type_new_driver(s, ("game.exe", ""), division_and_session="Gr")
+    s.expect("and winds from the 'North' at '15' mph\n")
+    s.send_raw(b"zzz\r")
+    s.send_raw(b"qq")
+    s.expect(announcement("abcr07g5.stn"))
+    s.expect("Save results as: ")
+    shown = s.transcript.decode("latin-1")
+    check("zzz" not in shown and "qq" not in shown, "the keys typed during the waits are not echoed")
+    s.type_line("xyzr07g5.stn")
+    # The game's first input is the line typed at its own prompt, and nothing before it.
+    s.expect("Results saved as XYZR07G5.STN\n")
+    s.expect(missing_results("abcr07g5.stn"))
+    s.expect("\nThe game saved 'XYZR07G5.STN' during this session: save it as 'abcr07g5.stn' next time.\n")
+    check_equal((1, None), s.wait_for_end(), "exit status and signal")
+    check_equal(mode_at_start, s.stty(), "the terminal mode after the run")
+    check_tree_back(g, before, ["XYZR07G5.STN"])
+
+
 if __name__ == "__main__":
     run_cases({
         "complete_run": complete_run,
         "tampering_run": tampering_run,
         "nothing_saved": nothing_saved,
+        "typed_ahead_and_saved_under_a_wrong_name": typed_ahead_and_saved_under_a_wrong_name,
     })
