@@ -3,7 +3,8 @@
 #
 #   install-deps.sh          everything: the build with its tests, the end-to-end runs, the
 #                            manual pages, the sanitizer and fuzzing builds, the benchmarks,
-#                            DOSBox and a browser for the tests of pages, as .ci/run needs them
+#                            DOSBox and a browser (with node and npm, which drive it) for the
+#                            tests of pages, as .ci/run needs them
 #   install-deps.sh --demo   only what demo/run.sh needs: a compiler, CMake and the two
 #                            libraries of gridlog-rd
 set -euo pipefail
@@ -12,6 +13,10 @@ demo_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 all_packages=("${demo_packages[@]}" libgtest-dev libgmock-dev python3-pexpect python3-pyte
               scdoc man-db clang clang-format clang-tidy libclang-rt-14-dev libbenchmark-dev chromium
               strace dosbox)
+# node and npm drive the browser; a machine that has them from elsewhere (nodesource's node
+# bundles its npm) keeps them: Debian's npm would not install beside it.
+command -v node >/dev/null || all_packages+=(nodejs)
+command -v npm >/dev/null || all_packages+=(npm)
 # Where the archive lacks it, a test that needs it reports itself skipped.
 optional_packages=(dosbox)
 

@@ -312,9 +312,21 @@ TEST(RdSeasonShow, TheWebPageEscapesEveryTextAndNamesNoOtherSite) {
   for (const char* forbidden : {"http://", "https://", "<script", "@import", "url("}) {
     EXPECT_EQ(std::string::npos, page.find(forbidden)) << forbidden;
   }
-  // Each cell holds its code as well as its colour.
-  EXPECT_NE(std::string::npos, page.find("<td class=\"cell flagged\" title=\"flagged, mismatched\">FM</td>"));
-  EXPECT_NE(std::string::npos, page.find("<td class=\"cell missing\" title=\"missing\">--</td>"));
+  // Each cell holds its code as well as its colour; a cell of two packages holds both, each in
+  // its own colour.
+  EXPECT_NE(std::string::npos,
+            page.find("<td class=\"cell\" title=\"flagged, mismatched\"><span class=\"code flagged\">FM</span></td>"));
+  EXPECT_NE(std::string::npos,
+            page.find("<td class=\"cell\" title=\"missing\"><span class=\"code missing\">--</span></td>"));
+  EXPECT_NE(std::string::npos,
+            page.find("<td class=\"cell\" title=\"duplicate\"><span class=\"code duplicate\">D</span>"
+                      "<span class=\"code duplicate\">D</span></td>"))
+      << page;
+  // The section holds the checks of the packages; a driver's whole name is in the row's title.
+  EXPECT_NE(std::string::npos, page.find("<h2>Package checks</h2>"));
+  EXPECT_EQ(std::string::npos, page.find("<h2>Results</h2>"));
+  EXPECT_NE(std::string::npos,
+            page.find("<th class=\"driver\" scope=\"row\" title=\"Cal &lt;&quot;Cal&quot;&gt; Cooper\">"));
 }
 
 TEST(RdSeasonShow, EveryProblemOfTheDescriptionInOnePass) {

@@ -48,7 +48,7 @@ struct CellStyle {
   const char* colourName;
 };
 
-// The colour of a cell is that of its first verdict in this order.
+// The colour of a package's code is that of its first verdict in this order.
 constexpr CellStyle cellStyles[] = {
     {Verdict::flagged, "flagged", "red"},
     {Verdict::mismatched, "mismatched", "orange"},
@@ -56,35 +56,53 @@ constexpr CellStyle cellStyles[] = {
     {Verdict::unknownDriver, "unknown-driver", "blue"},
     {Verdict::misnamed, "misnamed", "yellow"},
     {Verdict::duplicate, "duplicate", "teal"},
+    {Verdict::unknownRace, "unknown-race", "pink"},
     {Verdict::missing, "missing", "grey"},
     {Verdict::clean, "clean", "green"},
 };
+constexpr const char* disqualifiedClass = "disqualified";
+constexpr const char* upcomingClass = "upcoming";
 
-const CellStyle* styleOf(const GridCell& cell) {
+const CellStyle* styleOf(const std::vector<Verdict>& verdicts) {
   for (const auto& style : cellStyles) {
-    if (std::find(cell.verdicts.begin(), cell.verdicts.end(), style.verdict) != cell.verdicts.end()) return &style;
+    if (std::find(verdicts.begin(), verdicts.end(), style.verdict) != verdicts.end()) return &style;
   }
   return nullptr;
 }
 
+std::string codeSpan(const char* className, const std::string& code) {
+  return std::string("<span class=\"code ") + className + "\">" + escaped(code) + "</span>";
+}
+
+// The grid is built for a real season: 30 races of two sessions are 60 columns. Each column
+// has a fixed width, its race's name wrapped under its number; the driver column stays in
+// place while the grid scrolls and is capped (at most 38 % of a phone's width), a long name
+// cut with an ellipsis and whole in its title. No text is smaller than 12 px.
 constexpr const char* styleSheet = R"(
-:root { color-scheme: light; --ink: #1d232a; --line: #c9d1d9; }
+:root { color-scheme: light; --ink: #1d232a; --line: #c9d1d9; --muted: #57606a; }
 * { box-sizing: border-box; }
-body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; color: var(--ink); background: #f6f8fa; line-height: 1.4; }
-main { max-width: 64rem; margin: 0 auto; background: #fff; padding: 1rem 1.25rem; border: 1px solid var(--line); border-radius: 6px; }
+body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; font-size: 16px; color: var(--ink); background: #f6f8fa; line-height: 1.4; }
+main { max-width: 100rem; margin: 0 auto; background: #fff; padding: 1rem 1.25rem; border: 1px solid var(--line); border-radius: 6px; }
 h1 { margin: 0; font-size: 1.6rem; }
-.season { margin: 0.2rem 0 1rem; color: #57606a; }
+.season { margin: 0.2rem 0 1rem; color: var(--muted); }
 h2 { font-size: 1.2rem; margin: 1.5rem 0 0.5rem; border-bottom: 1px solid var(--line); }
 h3 { font-size: 1rem; margin: 1rem 0 0.3rem; }
-.grid-wrap { overflow-x: auto; }
-table.grid { border-collapse: collapse; font-size: 0.95rem; }
-.grid th, .grid td { border: 1px solid var(--line); padding: 0.3rem 0.5rem; text-align: center; white-space: nowrap; }
-.grid th.driver { text-align: left; position: sticky; left: 0; background: #fff; }
-.grid thead th { background: #eef1f4; }
-.grid .race-name { display: block; font-weight: normal; font-size: 0.8rem; color: #57606a; }
+.grid-wrap { overflow-x: auto; max-width: 100%; }
+table.grid { border-collapse: separate; border-spacing: 0; font-size: 0.875rem; table-layout: fixed; }
+.grid th, .grid td { border-right: 1px solid var(--line); border-bottom: 1px solid var(--line); padding: 0.25rem 0.2rem; text-align: center; vertical-align: top; }
+.grid thead th { background: #eef1f4; border-top: 1px solid var(--line); }
+.grid th.session, .grid td.cell { width: 4.5rem; min-width: 4.5rem; max-width: 4.5rem; }
+.grid .race { display: block; font-weight: bold; white-space: nowrap; }
+.grid .race-name { display: block; font-weight: normal; font-size: 0.75rem; color: var(--muted); white-space: normal; overflow-wrap: anywhere; hyphens: auto; line-height: 1.2; }
+.grid th.driver { position: sticky; left: 0; z-index: 1; background: #fff; text-align: left; border-left: 1px solid var(--line);
+  width: 14rem; min-width: 7rem; max-width: min(14rem, 38vw); white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+.grid thead th.driver { background: #eef1f4; z-index: 2; vertical-align: bottom; }
+.ini { font-family: ui-monospace, monospace; color: var(--muted); margin-right: 0.4rem; }
 .name { white-space: pre; }
-.ini { font-family: ui-monospace, monospace; color: #57606a; margin-right: 0.4rem; }
-td.cell { font-family: ui-monospace, monospace; font-weight: bold; min-width: 2.6rem; }
+td.cell { font-family: ui-monospace, monospace; font-weight: bold; font-size: 0.875rem; white-space: normal; }
+.code { display: inline-block; min-width: 1.6rem; padding: 0 0.15rem; margin: 0.05rem; border-radius: 3px; }
+th.upcoming { background: #f6f8fa; color: var(--muted); }
+.to-come { display: block; font-weight: normal; font-size: 0.75rem; font-style: italic; }
 .clean { background: #c8e6c9; }
 .missing { background: #e0e0e0; color: #444; }
 .flagged { background: #ef9a9a; }
@@ -93,40 +111,65 @@ td.cell { font-family: ui-monospace, monospace; font-weight: bold; min-width: 2.
 .unknown-driver { background: #90caf9; }
 .misnamed { background: #fff59d; }
 .duplicate { background: #80cbc4; }
+.unknown-race { background: #f8bbd0; }
+.disqualified { background: #424242; color: #fff; }
+.upcoming { color: #8c959f; }
 ul.legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.4rem 1rem; font-size: 0.9rem; }
 .swatch { display: inline-block; min-width: 2.2rem; text-align: center; font-family: ui-monospace, monospace; font-weight: bold; border: 1px solid var(--line); margin-right: 0.3rem; }
 ul.problems { padding-left: 1.2rem; }
 ul.problems li { margin: 0.25rem 0; overflow-wrap: anywhere; }
 .file { font-family: ui-monospace, monospace; }
-.summary { color: #57606a; font-size: 0.9rem; }
-@media (max-width: 40rem) { body { padding: 0; } main { border: 0; border-radius: 0; padding: 0.75rem; } .grid th, .grid td { padding: 0.25rem 0.3rem; } }
+.decision { font-style: italic; }
+.summary { color: var(--muted); font-size: 0.9rem; }
+@media (max-width: 40rem) { body { padding: 0; } main { border: 0; border-radius: 0; padding: 0.75rem; } }
 @media print { body { background: #fff; } main { border: 0; } .grid-wrap { overflow: visible; } }
 )";
 
 std::string nameOf(const SeasonDriver& d);
 
+std::string cellHtml(const SeasonView& v, const GridCell& cell) {
+  const SeasonJudgement& j = v.judgement;
+  std::string title = cell.disqualified ? decisionName(Decision::disqualified)
+                      : cell.upcoming   ? std::string("to come")
+                                        : verdictsJoined(cell.verdicts, ", ");
+  std::string out = "<td class=\"cell\" title=\"" + escaped(title) + "\">";
+  if (cell.disqualified) {
+    out += codeSpan(disqualifiedClass, disqualifiedCode);
+  } else if (cell.upcoming) {
+    out += codeSpan(upcomingClass, upcomingCode);
+  } else if (cell.packages.empty() && !cell.verdicts.empty()) {
+    out += codeSpan(styleOf(cell.verdicts)->className, verdictCode(Verdict::missing));
+  }
+  // Each package of the cell with its own code and colour: a resent session shows both.
+  for (std::size_t i : cell.packages) {
+    if (cell.disqualified) break;
+    const CellStyle* style = styleOf(j.packages[i].verdicts);
+    out += codeSpan(style ? style->className : "", packageCode(j.packages[i]));
+  }
+  return out + "</td>";
+}
+
 void writeGrid(std::string& out, const SeasonView& v) {
   const SeasonDescription& s = v.season;
   const SeasonGrid& g = v.grid;
   out += "<div class=\"grid-wrap\"><table class=\"grid\">\n<thead><tr><th class=\"driver\" scope=\"col\">Driver</th>";
-  for (std::size_t c = 0; c < g.columns.size(); ++c) {
-    const SeasonRace& race = s.races[g.columns[c].race];
-    out += "<th scope=\"col\">Race " + std::to_string(race.race) + " " + (g.columns[c].session == 'q' ? "Q" : "R") +
-           "<span class=\"race-name\">" + escaped(race.name) + "</span></th>";
+  for (const auto& column : g.columns) {
+    const SeasonRace& race = s.races[column.race];
+    out += std::string("<th class=\"session") + (column.upcoming ? " upcoming" : "") + "\" scope=\"col\">";
+    out += "<span class=\"race\">" + std::to_string(race.race) + " " + (column.session == 'q' ? "Q" : "R") + "</span>";
+    out += "<span class=\"race-name\">" + escaped(race.name) + "</span>";
+    if (column.upcoming) out += "<span class=\"to-come\">to come</span>";
+    out += "</th>";
   }
   out += "</tr></thead>\n<tbody>\n";
   for (std::size_t r = 0; r < g.rows.size(); ++r) {
     const auto& row = g.rows[r];
-    out += "<tr><th class=\"driver\" scope=\"row\"><span class=\"ini\">" + escapedBytes(row.initials) + "</span>";
-    out += row.driver ? nameOf(s.drivers[*row.driver]) : std::string("(not on the roster)");
+    std::string whole = row.driver ? s.drivers[*row.driver].name : std::string("(not on the roster)");
+    out += "<tr><th class=\"driver\" scope=\"row\" title=\"" + escaped(whole) + "\"><span class=\"ini\">" +
+           escapedBytes(row.initials) + "</span>";
+    out += row.driver ? nameOf(s.drivers[*row.driver]) : escaped(whole);
     out += "</th>";
-    for (std::size_t c = 0; c < g.columns.size(); ++c) {
-      const GridCell& cell = g.cells[r][c];
-      const CellStyle* style = styleOf(cell);
-      out += "<td class=\"cell";
-      if (style) out += std::string(" ") + style->className;
-      out += "\" title=\"" + escaped(verdictsJoined(cell.verdicts, ", ")) + "\">" + escaped(cell.code) + "</td>";
-    }
+    for (std::size_t c = 0; c < g.columns.size(); ++c) out += cellHtml(v, g.cells[r][c]);
     out += "</tr>\n";
   }
   out += "</tbody></table></div>\n<ul class=\"legend\">";
@@ -134,6 +177,9 @@ void writeGrid(std::string& out, const SeasonView& v) {
     out += "<li><span class=\"swatch " + std::string(style.className) + "\">" + verdictCode(style.verdict) + "</span>" +
            verdictName(style.verdict) + " (" + style.colourName + ")</li>";
   }
+  out += std::string("<li><span class=\"swatch ") + disqualifiedClass + "\">" + disqualifiedCode + "</span>" +
+         decisionName(Decision::disqualified) + " (black)</li>";
+  out += std::string("<li><span class=\"swatch ") + upcomingClass + "\">" + upcomingCode + "</span>to come</li>";
   out += "<li><span class=\"swatch\">&nbsp;</span>not his division</li></ul>\n";
 }
 
@@ -156,14 +202,22 @@ void writePackageProblem(std::string& out, const SeasonDescription& s, const Jud
   out += "<li><span class=\"file\">" + escapedBytes(p.file) + "</span>";
   std::string who = whoAndWhat(s, p);
   if (!who.empty()) out += " &mdash; " + who;
-  out += ": <strong>" + escaped(verdictsJoined(p.verdicts, ", ")) + "</strong>: " + escaped(detailsJoined(p.details)) +
-         ".</li>\n";
+  out += ": <strong>" + escaped(verdictsJoined(p.verdicts, ", ")) + "</strong>";
+  if (!p.details.empty()) out += ": " + escaped(detailsJoined(p.details));
+  out += ".";
+  if (p.decision) {
+    out += " <span class=\"decision\"><strong>" + std::string(decisionName(*p.decision)) +
+           "</strong> by the directors: " + escaped(p.reason) + ".</span>";
+  }
+  out += "</li>\n";
 }
 
 void writeProblems(std::string& out, const SeasonView& v) {
   const SeasonDescription& s = v.season;
   const SeasonJudgement& j = v.judgement;
-  auto isProblem = [](const JudgedPackage& p) { return p.verdicts != std::vector<Verdict>{Verdict::clean}; };
+  auto isProblem = [](const JudgedPackage& p) {
+    return p.decision || p.verdicts != std::vector<Verdict>{Verdict::clean};
+  };
   out += "<h2>Problems</h2>\n";
   bool any = false;
   for (const auto& race : s.races) {
@@ -176,6 +230,14 @@ void writeProblems(std::string& out, const SeasonView& v) {
       const SeasonDriver& d = s.drivers[m.driver];
       items += "<li>" + nameOf(d) + " (" + escapedBytes(d.initials) +
                "): <strong>missing</strong>: " + escaped(missingDetail(s, m)) + ".</li>\n";
+    }
+    for (const auto& d : j.disqualified) {
+      if (d.race != race.race || disqualifiedPackage(j, d)) continue;
+      items +=
+          "<li>" +
+          (d.driver ? nameOf(s.drivers[*d.driver]) + " (" + escapedBytes(d.initials) + ")" : escapedBytes(d.initials)) +
+          ": <span class=\"decision\"><strong>disqualified</strong> by the directors: " +
+          escaped(sessionTitle(s, d.race, d.session, d.division)) + ": " + escaped(d.reason) + ".</span></li>\n";
     }
     if (items.empty()) continue;
     any = true;
@@ -190,6 +252,12 @@ void writeProblems(std::string& out, const SeasonView& v) {
     any = true;
     out += "<h3>Packages of no race of the season</h3>\n<ul class=\"problems\">\n" + others + "</ul>\n";
   }
+  if (!j.decisionProblems.empty()) {
+    any = true;
+    out += "<h3>Decisions that name no package</h3>\n<ul class=\"problems\">\n";
+    for (const auto& p : j.decisionProblems) out += "<li>" + escaped(p.path) + ": " + escaped(p.message) + ".</li>\n";
+    out += "</ul>\n";
+  }
   if (!any) out += "<p>None: every package is clean and nobody is missing.</p>\n";
 }
 
@@ -203,11 +271,11 @@ std::string seasonHtml(const SeasonView& v) {
   out += "<title>" + escaped(s.league) + ", season " + escaped(s.season) + "</title>\n<style>" + styleSheet +
          "</style>\n</head>\n<body>\n<main>\n";
   out += "<h1>" + escaped(s.league) + "</h1>\n<p class=\"season\">Season " + escaped(s.season) + "</p>\n";
-  out += "<h2>Results</h2>\n";
+  out += "<h2>Package checks</h2>\n";
   writeGrid(out, v);
   writeProblems(out, v);
-  out += "<p class=\"summary\">" + std::to_string(j.packages.size()) + " packages, " +
-         std::to_string(j.missing.size()) + " missing:";
+  out += "<p class=\"summary\">" + escaped(racesRunAndToCome(j)) + "; " + std::to_string(j.packages.size()) +
+         " packages, " + std::to_string(j.missing.size()) + " missing:";
   for (std::size_t i = 0; i < allVerdicts.size(); ++i) {
     out += (i == 0 ? " " : ", ") + std::to_string(j.counts[i]) + " " + verdictName(allVerdicts[i]);
   }

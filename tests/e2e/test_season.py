@@ -208,14 +208,20 @@ def season_page(options, scratch):
                          capture_output=True, timeout=CHROMIUM_TIMEOUT_S, check=True).stdout.decode("utf-8")
     cell_count = dom.count('<td class="cell')
     check_equal(len(roster) * len(labels), cell_count, "the page's grid cells")
-    for cell in ('<td class="cell flagged" title="flagged">F</td>', '<td class="cell missing" title="missing">--</td>',
-                 '<td class="cell clean" title="clean">ok</td>'):
+    for cell in ('<td class="cell" title="flagged"><span class="code flagged">F</span></td>',
+                 '<td class="cell" title="missing"><span class="code missing">--</span></td>',
+                 '<td class="cell" title="clean"><span class="code clean">ok</span></td>',
+                 '<td class="cell" title="duplicate"><span class="code duplicate">D</span>'
+                 '<span class="code duplicate">D</span></td>',
+                 '<td class="cell" title="disqualified"><span class="code disqualified">X</span></td>'):
         if cell not in dom:
             fail("the page has no cell " + cell)
     if '<ul class="legend">' not in dom or "duplicate (teal)" not in dom:
         fail("the page has no legend")
     if "Eve &lt;Comet&gt; Ellis" not in dom:
         fail("the driver's name is not escaped in the page")
+    if "pushed Ann Archer into the wall on the last lap" not in dom:
+        fail("the page does not show the directors' decision with its reason")
     with open(out["html"], encoding="utf-8") as f:
         html = f.read()
     for forbidden in ("http://", "https://", "<script"):
