@@ -405,7 +405,11 @@ TEST(RdSeasonShow, HostileSeasonFiles) {
   // An output onto one of the season's inputs is refused before anything is written.
   auto onto = runRdTool({"season", "show", "league/1998/season.json", "--html", "league/1998/season.json"});
   EXPECT_EQ(2, onto.status);
-  EXPECT_NE(std::string::npos, onto.err.find("would overwrite the season file")) << onto.err;
+  EXPECT_NE(
+      std::string::npos,
+      onto.err.find(
+          "cannot write 'league/1998/season.json': it is 'league/1998/season.json', a file that this command reads"))
+      << onto.err;
   EXPECT_EQ(0, Json::parse(dir.read("league/1998/season.json"))["drivers"].size());
 }
 

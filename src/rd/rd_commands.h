@@ -1,8 +1,10 @@
-// gridlog-rd's subcommands: the Race Directors' half of a league's workflow.
+// gridlog-rd's command line: the Race Directors' half of a league's workflow, wired to one
+// file per command (event_commands, package_commands, season_command).
 //
 //   gridlog-rd event make EVENT.json -o cfg.dat       an event config file from a description
-//   gridlog-rd event show cfg.dat [--track-text-out FILE] [-o EVENT.json]
+//   gridlog-rd event show cfg.dat [--briefing] [--track-text-out FILE] [-o EVENT.json]
 //   gridlog-rd package show FILE.res... [--cfg-length N] [--json] [--extract DIR] [--event cfg.dat]
+//   gridlog-rd season show season.json [DIR] [--csv FILE] [--json FILE] [--html FILE]
 //
 // The whole program runs in-process here (tests call it as the shell would), with its output
 // and error streams given. Exit status: `event` gives 0, or 2 for a refused description or

@@ -3,58 +3,40 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/whole_files.h"
+#include "rd/output_writer.h"
+#include "rd/rd_program.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
-#include "util/fixed_text.h"
 #include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
 
-constexpr int refused = 2;
-constexpr const char* program = "gridlog-rd";
 constexpr const char* toStandardOutput = "-";
 
 struct Output {
-  const char* what;  // "CSV"
+  const char* option;  // "--csv"
   const std::string* path;
 };
 
-// An output is written to a new file beside it and renamed over its name when complete: never
-// through a link, and never half a page where the league's page stood.
-bool writeWhole(const std::string& path, const std::string& text, std::string& whyNot) {
-  return whole_files::writeFile(path, ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                &whyNot);
-}
-
-bool sameFile(const whole_files::FileIdentity& a, const std::string& b) {
-  return a.sameFileAs(whole_files::identityOf(b, true));
-}
-
-// An output must not be one of the season's own inputs: the season file, an event, a package.
-std::optional<std::string> inputUnder(const std::string& output, const std::string& seasonFile,
-                                      const SeasonDescription& season, const std::vector<SeasonFile>& packages) {
-  const auto identity = whole_files::identityOf(output, true);
-  if (identity.kind == whole_files::FileKind::missing) return std::nullopt;
-  if (sameFile(identity, seasonFile)) return "the season file";
+// The season's own inputs, which no output may replace: the season file, each event, each
+// package.
+std::vector<std::string> inputsOf(const std::string& seasonFile, const SeasonDescription& season,
+                                  const std::vector<SeasonFile>& packages) {
+  std::vector<std::string> inputs{seasonFile};
   for (const auto& race : season.races) {
     for (const auto& event : race.events) {
-      if (sameFile(identity, host_paths::joined(host_paths::folderOf(seasonFile), event.file))) {
-        return "the event of race " + std::to_string(race.race);
-      }
+      inputs.push_back(host_paths::joined(host_paths::folderOf(seasonFile), event.file));
     }
   }
-  for (const auto& f : packages) {
-    if (sameFile(identity, f.path)) return "the package " + f.relative;
-  }
-  return std::nullopt;
+  for (const auto& f : packages) inputs.push_back(f.path);
+  return inputs;
 }
 
 }  // namespace
 
 int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
-  const Output outputs[] = {{"CSV", &a.csv}, {"JSON", &a.json}, {"web page", &a.html}};
+  const Output outputs[] = {{"--csv", &a.csv}, {"--json", &a.json}, {"--html", &a.html}};
   int toStdout = 0;
   for (const auto& o : outputs) toStdout += *o.path == toStandardOutput ? 1 : 0;
   if (toStdout > 1) {
@@ -80,13 +62,11 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
     err << program << ": " << whyNot << "\n";
     return refused;
   }
+  std::vector<OutputName> fileOutputs;
   for (const auto& o : outputs) {
-    if (o.path->empty() || *o.path == toStandardOutput) continue;
-    if (auto input = inputUnder(*o.path, seasonFile, season, *files)) {
-      err << program << ": the " << o.what << " '" << *o.path << "' would overwrite " << *input << "\n";
-      return refused;
-    }
+    if (!o.path->empty() && *o.path != toStandardOutput) fileOutputs.push_back({o.option, *o.path});
   }
+  if (refuseOutputs(fileOutputs, inputsOf(seasonFile, season, *files), err)) return refused;
 
   auto judgement = std::make_optional(judgeSeasonFiles(season, *files, a.raceCfgLength));
   SeasonGrid grid = gridOf(season, *judgement);
@@ -99,11 +79,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
       out << text;
       return;
     }
-    std::string reason;
-    if (!writeWhole(*o.path, text, reason)) {
-      err << program << ": the " << o.what << " '" << *o.path << "' cannot be written: " << reason << "\n";
-      status = refused;
-    }
+    if (!writeOutput(*o.path, text, err)) status = refused;
   };
   if (toStdout == 0) writeSeasonText(out, view);
   emit(outputs[0], seasonCsv(view));
