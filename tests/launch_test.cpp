@@ -346,6 +346,34 @@ TEST(PosixLauncher, WhatBecomesOfTheGameIsNotLookedAt) {
   EXPECT_FALSE(dir.exists("ran.out"));
 }
 
+// A tool that dies while the game runs (kill -9, a crash) takes the game with it: a game left
+// running would go on reading the terminal and take the driver's next command for its input.
+// The tool is a real child process here, killed while the probe waits; the probe records the
+// hang-up that the kernel sends it.
+TEST(PosixLauncher, TheGameIsHungUpWhenTheToolDies) {
+  TempDir dir;
+  installProbe(dir, "game.exe");
+  pid_t tool = ::fork();
+  ASSERT_NE(-1, tool);
+  if (tool == 0) {
+    PosixLauncher launcher;
+    launcher.run("game.exe", {"wait", ""});
+    ::_exit(0);
+  }
+  for (int i = 0; i < 500 && !dir.exists("ready"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(dir.exists("ready"));
+  ::kill(tool, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(tool, ::waitpid(tool, &status, 0));
+  // Well within the probe's own five seconds: the hang-up comes at once.
+  for (int i = 0; i < 100 && !dir.exists("signal.out"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(dir.exists("signal.out")) << "the game did not end within a second of the tool";
+  auto received = dir.read("signal.out");
+  EXPECT_EQ(std::to_string(SIGHUP) + "\n", std::string(received.begin(), received.end()));
+}
+
 // A hang-up or SIGTERM while the game runs goes on to the game; a timer, user or real-time
 // signal is the tool's alone and is not. Either way the tool waits for the game's end and only
 // then unwinds the run, which puts the game files back.

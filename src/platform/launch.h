@@ -38,7 +38,7 @@ class Launcher {
   Started started_;
 };
 
-// posix_spawn and waitpid (launch_posix.cpp).
+// fork, execve and waitpid (launch_posix.cpp); the game is hung up when the tool dies.
 class PosixLauncher final : public Launcher {
  public:
   void run(const std::string& exeName, const std::vector<std::string>& arguments) override;

@@ -1,8 +1,9 @@
-// The launch of the game on POSIX: posix_spawn without a PATH search, default signal
-// dispositions in the child, and a wait that passes SIGTERM and SIGHUP on to the game (the
+// The launch of the game on POSIX: no PATH search, default signal dispositions in the child,
+// the game ended with the tool, and a wait that passes SIGTERM and SIGHUP on to the game (the
 // other signals the tool records wait for the game's end and then end the run).
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,60 @@ void waitForGame(pid_t child, int seen) {
   }
 }
 
+// Starts the game; its process id, or 0 when it could not be started. A game that outlives
+// its tool would go on reading the terminal and take the driver's next command line for its
+// own input: the kernel hangs it up when the tool dies (the death signal stays across exec, so
+// a wrapper that execs DOSBox hands it on). That is set in the child between fork and exec,
+// which posix_spawn cannot do; the child calls only what is safe there.
+pid_t startGame(const char* program, char* const argv[], const sigset_t& defaults) {
+  int report[2];  // the child's exec error; closed by a successful exec
+  if (::pipe2(report, O_CLOEXEC) != 0) return 0;
+  const pid_t tool = ::getpid();
+  // No handler of the tool may run in the child before its dispositions are reset.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &before);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sigismember(&defaults, sig) == 1) ::sigaction(sig, &dfl, nullptr);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    // The tool died before the death signal stood: the game must not start at all.
+    if (::getppid() != tool) ::_exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program, argv, environ);
+    int error = errno;
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return 0;
+  }
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == 0) return child;
+  // Not started (not an executable, missing): nothing ran, as posix_spawn would report.
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 void PosixLauncher::run(const std::string& exeName, const std::vector<std::string>& arguments) {
@@ -87,33 +142,24 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  posix_spawnattr_t attributes;
-  ::posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigfillset(&defaults);
   sigdelset(&defaults, SIGKILL);
   sigdelset(&defaults, SIGSTOP);
-  sigset_t noMask;
-  sigemptyset(&noMask);
   // An ignored signal stays ignored across exec: the game starts with every default, but for
   // a signal that was ignored when the tool started (SIGHUP under nohup), which stays ignored
   // for the game as it does for the tool.
   for (int sig = 1; sig < NSIG; ++sig) {
     if (signals::ignoredAtStart(sig)) sigdelset(&defaults, sig);
   }
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setsigmask(&attributes, &noMask);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   IgnoreKeyboardSignals ignoring;
   terminal::restoreModeDiscardingInput();
   // Every signal recorded before the game unwound the run at the wait that followed it; one
   // that arrived since the last wait is passed on as soon as the game runs.
   int seen = 0;
-  pid_t child = 0;
-  int rc = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  if (rc == 0) {
+  pid_t child = startGame(program.c_str(), argv.data(), defaults);
+  if (child > 0) {
     reportStarted(child);
     waitForGame(child, seen);
   }

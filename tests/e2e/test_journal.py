@@ -1,8 +1,8 @@
 """End-to-end: a run that dies loses nothing, and one run at a time.
 
-kill -9 of gridlog while the stand-in game runs (and the game killed too), then gridlog again
-in the same directory: the journal's undo puts every game file back, and a whole session
-follows. Two runs at once in one directory: the second refuses and changes nothing, the first
+kill -9 of gridlog while the stand-in game runs: the game ends with it, and gridlog again in the
+same directory undoes at once: the journal's undo puts every game file back, and a whole
+session follows. Two runs at once in one directory: the second refuses and changes nothing, the first
 completes. And the power-loss check: a trace of the real binary's system calls shows that no
 change of a game file begins while the journal holds a record not yet made durable.
 """
@@ -72,16 +72,20 @@ def kill9_during_game(ctx):
     until_the_game_asks(ctx, first)
     games = children_of(first.child.pid)
     check(len(games) == 1, "gridlog runs one game: %r" % games)
-    # kill -9 of the tool, and of the game with it (a window closed with its process group).
+    # kill -9 of the tool alone: the game, hung up by the kernel, ends with it, and does not
+    # stay to read the driver's next command line as its save name.
     os.kill(first.child.pid, signal.SIGKILL)
-    os.kill(games[0], signal.SIGKILL)
+    killed_at = time.monotonic()
+    wait_gone(games[0], timeout_s=1)
+    check(time.monotonic() - killed_at < 1, "the game ended within a second of the tool")
     first.wait_for_end()
-    wait_gone(games[0])
     check(g.exists("gridlog.jnl"), "the dead run left its journal")
     check(g.read_file("CARS/car0.car") != before["CARS/car0.car"], "the dead run left car 0 with the event's values")
 
+    # The next start undoes at once: the dead run's game is not still running.
     second = ctx.spawn(["game.exe", "-s", "abcr07g5.stn"])
     second.expect(EARLIER_RUN + ALL_BACK)
+    check("still running" not in second.transcript.decode("latin-1"), "no game of the dead run runs on")
     # The message stands three seconds, then the banner and the first question as ever.
     shown_at = time.monotonic()
     second.expect("Please input your initials: ")
