@@ -52,7 +52,15 @@ QUOTING = {
                 ("man/gridlog.1.scd", "# MESSAGES")],
     "gridlog-rd": [],
 }
-CHECKED = {"gridlog"}  # the programs whose messages are held against the lists
+CHECKED = {"gridlog", "gridlog-rd"}  # the programs whose messages are held against the lists
+# Files whose texts are a document's, written to a file, not messages on the screen.
+DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
+# Files of gridlog-rd whose texts are still put together where they are shown, not yet
+# declared: their texts of words are let pass until they are.
+NOT_YET_DECLARED = {"src/rd/rd_commands.cpp", "src/rd/season_command.cpp", "src/rd/season_description.cpp",
+                    "src/rd/event_description.cpp", "src/rd/season.cpp", "src/rd/package_report.cpp",
+                    "src/rd/season_text.cpp", "src/rd/event_commands.cpp", "src/rd/package_commands.cpp",
+                    "src/rd/output_writer.h", "src/rd/output_writer.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 
@@ -116,6 +124,7 @@ TOKEN = re.compile(r"""
   | (?P<number>[0-9][0-9A-Za-z_.']*)
   | (?P<punct>.)
 """, re.VERBOSE | re.DOTALL)
+KEPT_PUNCTUATION = "{}()[]=;,+<>&*:"  # what the declarations' form is told by
 PREFIXES = ("R", "u8", "u", "U", "L", "u8R", "uR", "UR", "LR")
 
 
@@ -133,6 +142,8 @@ def tokens_of(text, path):
                 raise Problem("%s:%d: a comment without its end" % (path, line))
             if kind == "string" and tokens and tokens[-1].end == m.start() and tokens[-1].text in PREFIXES:
                 raise Problem("%s:%d: a prefixed string literal: write a plain one" % (path, line))
+            if kind == "punct" and m.group(0) not in KEPT_PUNCTUATION:
+                continue
             value = None
             if kind == "string":
                 value = decode_literal(m.group(0)[1:-1], "%s:%d" % (path, line))
@@ -191,8 +202,9 @@ def scan_file(path, text):
             continue
         value = "".join(tokens[p].value for p in pieces)
         declared.append(Declared(path, token.line, name, value, tokens[pieces[0]].start, tokens[pieces[-1]].end))
+    words_let_pass = path in DOCUMENTS or path in NOT_YET_DECLARED
     for k, token in enumerate(tokens):
-        if token.kind in ("string", "raw") and k not in in_message and is_words(token.value):
+        if token.kind in ("string", "raw") and k not in in_message and is_words(token.value) and not words_let_pass:
             problems.append("%s:%d: a text of words outside a message declaration: %s"
                             % (path, token.line, token.text))
     return declared, problems
@@ -286,6 +298,7 @@ class Listed:
         self.path, self.line, self.listed, self.start, self.end = path, line, listed, start, end
 
 
+@functools.lru_cache(maxsize=None)
 def section_lines(text, heading, path):
     """The lines of the section under `heading` (a whole line), up to the next heading of its
     level or above, with their line numbers and offsets."""
@@ -304,7 +317,7 @@ def section_lines(text, heading, path):
         if m and len(m.group(1)) <= level:
             break
         section.append((k + 1, offsets[k], lines[k]))
-    return section
+    return tuple(section)
 
 
 @functools.lru_cache(maxsize=None)
@@ -391,32 +404,42 @@ def compare(program, declared, listed, where):
     return problems
 
 
+@functools.lru_cache(maxsize=None)
 def shown_words(text):
     """A message as a quote in passing gives it: the listed form's placeholders, its line
     breaks and runs of blanks as one blank."""
     return " ".join(CONVERSION.sub(reader_form, text).split())
 
 
+@functools.lru_cache(maxsize=None)
+def quotes_in(text, heading, path):
+    """The double-quoted texts of a section: each with its line, its words in pieces between
+    its '...'."""
+    lines = section_lines(text, heading, path)
+    if not lines:
+        return ()
+    first = lines[0][0]
+    body = "\n".join(line for _, _, line in lines)
+    # Code blocks show a screen, not quotes; scdoc's escapes stand for their character.
+    body = re.sub(r"```.*?```", lambda m: "\n" * m.group(0).count("\n"), body, flags=re.DOTALL)
+    if path.endswith(".scd"):
+        body = re.sub(r"\\(.)", r"\1", body)
+    quotes = []
+    for m in re.finditer(r'"([^"]+)"', body):
+        pieces = tuple(w for w in (" ".join(p.split()) for p in m.group(1).split("...")) if w)
+        quotes.append((first + body.count("\n", 0, m.start()), " ".join(m.group(1).split()), pieces))
+    return tuple(quotes)
+
+
 def quoted_in_passing(files, program, declared):
     texts = [shown_words(d.text) for d in declared]
     problems = []
     for path, heading in QUOTING[program]:
-        lines = section_lines(files[path], heading, path)
-        if not lines:
-            continue
-        first = lines[0][0]
-        body = "\n".join(line for _, _, line in lines)
-        # Code blocks show a screen, not quotes; scdoc's escapes stand for their character.
-        body = re.sub(r"```.*?```", lambda m: "\n" * m.group(0).count("\n"), body, flags=re.DOTALL)
-        if path.endswith(".scd"):
-            body = re.sub(r"\\(.)", r"\1", body)
-        for m in re.finditer(r'"([^"]+)"', body):
-            for piece in m.group(1).split("..."):
-                words = " ".join(piece.split())
-                if words and not any(words in text for text in texts):
+        for line, quote, pieces in quotes_in(files[path], heading, path):
+            for words in pieces:
+                if not any(words in text for text in texts):
                     problems.append("%s:%d: the quote \"%s\" is no message of %s (its piece \"%s\")"
-                                    % (path, first + body.count("\n", 0, m.start()), " ".join(m.group(1).split()),
-                                       program, words))
+                                    % (path, line, quote, program, words))
                     break
     return problems
 

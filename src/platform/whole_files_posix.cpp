@@ -13,6 +13,7 @@
 
 #include "platform/whole_files.h"
 #include "util/host_paths.h"
+#include "util/message.h"
 #include "util/numbered_names.h"
 
 namespace gridlog::whole_files {
@@ -27,7 +28,17 @@ FileRead unreadable(std::string reason) {
   return result;
 }
 
-std::string systemReason(const char* fallback) { return errno != 0 ? std::strerror(errno) : fallback; }
+// Why a file cannot be read or written, when the system gives no reason of its own.
+constexpr Message cannotBeListed{"it cannot be listed"};
+constexpr Message cannotBeOpened{"it cannot be opened"};
+constexpr Message lengthUnknown{"its length cannot be told"};
+constexpr Message notRegular{"not a regular file"};
+constexpr Message readFailed{"a read failed"};
+constexpr Message cannotBeWritten{"it cannot be written"};
+constexpr Message cannotTakeName{"it cannot take its name"};
+constexpr Message cannotBeMade{"it cannot be made"};
+
+std::string systemReason(Message fallback) { return errno != 0 ? std::strerror(errno) : fallback.c_str(); }
 
 void tell(std::string* whyNot, std::string reason) {
   if (whyNot != nullptr) *whyNot = std::move(reason);
@@ -87,7 +98,7 @@ bool listInto(const std::string& root, const std::string& relative, bool recursi
   const std::string folder = relative.empty() ? root : host_paths::joined(root, relative);
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
-    tell(whyNot, systemReason("it cannot be listed"));
+    tell(whyNot, systemReason(cannotBeListed));
     tell(failedFolder, relative);
     return false;
   }
@@ -129,12 +140,12 @@ FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& b
   // check and the read see two files. O_NONBLOCK: a FIFO under the name must not wait for a
   // writer (the check below refuses it); O_NOCTTY: a terminal never becomes the program's own.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return unreadable(systemReason("it cannot be opened"));
+  if (fd < 0) return unreadable(systemReason(cannotBeOpened));
   const Closer closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return unreadable(systemReason("its length cannot be told"));
+  if (::fstat(fd, &st) != 0) return unreadable(systemReason(lengthUnknown));
   if (S_ISDIR(st.st_mode)) return unreadable(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+  if (!S_ISREG(st.st_mode)) return unreadable(notRegular.c_str());
   FileRead result;
   // The length of the file as it was opened: a sparse file of a terabyte is refused here.
   result.length = static_cast<std::uint64_t>(st.st_size);
@@ -157,7 +168,7 @@ FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& b
     const ssize_t n = ::read(fd, space.data(), space.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return unreadable(systemReason("a read failed"));
+      return unreadable(systemReason(readFailed));
     }
     got += static_cast<std::size_t>(n);
     if (n == 0 || (static_cast<std::size_t>(n) < space.size() && got >= result.length)) break;
@@ -208,11 +219,11 @@ bool writeFile(const std::string& path, ByteSpan bytes, std::string* whyNot) {
     const int made = createExclusively(temporary, bytes, true);
     if (made == -1 && errno == EEXIST) continue;
     if (made != 0) {
-      tell(whyNot, systemReason("it cannot be written"));
+      tell(whyNot, systemReason(cannotBeWritten));
       return false;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-      tell(whyNot, systemReason("it cannot take its name"));
+      tell(whyNot, systemReason(cannotTakeName));
       ::unlink(temporary.c_str());
       return false;
     }
@@ -239,7 +250,7 @@ bool makeDirectories(const std::string& path, std::string* whyNot) {
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     errno = ENOTDIR;
   }
-  tell(whyNot, systemReason("it cannot be made"));
+  tell(whyNot, systemReason(cannotBeMade));
   return false;
 }
 

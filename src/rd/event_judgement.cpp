@@ -8,6 +8,7 @@
 #include "format/race_cfg_patch.h"
 #include "rd/latin1.h"
 #include "util/fixed_text.h"
+#include "util/format_text.h"
 
 namespace gridlog::rd {
 namespace {
@@ -22,13 +23,18 @@ constexpr std::size_t windSpeedAt = 52;
 constexpr std::size_t windDirectionAt = 53;
 constexpr std::size_t valuesByOffset[] = {0, 8, 21, 25, 33, 37};
 
-// Built in one string: g++ 12 at -O3 sees an overlap in "\"" + text that is not there.
-std::string quoted(std::string_view bytes) {
-  std::string out = "\"";
-  out += printableBytes(bytes);
-  out += '"';
-  return out;
-}
+// Each difference from the event, in the briefing's units.
+constexpr Message valueDiffers{"value at offset %zu is %u, the event's is %u"};
+constexpr Message raceLengthDiffers{"race length is %u percent, the event's is %u percent"};
+constexpr Message fieldListDiffers{"field list is \"%s\", the event's is \"%s\""};
+constexpr Message temperatureDiffers{"temperature is %d degrees (%u tenths), the event's is %d degrees (%u tenths)"};
+constexpr Message windSpeedDiffers{
+    "wind speed bytes 0, 2 and 3 are %u, %u, %u; the event's %d mph (%u tenths) gives %u, %u, %u "
+    "(byte 1 lies under the wind direction, byte 53)"};
+constexpr Message windDirectionDiffers{"wind direction is %s (%u), the event's is %s (%u)"};
+constexpr Message trackDiffers{"track is \"%s\", the event's is \"%s\""};
+constexpr Message carCountDiffers{"car count is %d, the event has %d"};
+constexpr Message raceCfgTooShort{"race CFG copy has %zu bytes, fewer than the %zu that the event's patch writes"};
 
 class Comparison {
  public:
@@ -69,18 +75,6 @@ class Comparison {
   const RaceSettings& settings_;
 };
 
-std::string degrees(std::uint32_t tenths) {
-  return std::to_string(briefingTenths(tenths)) + " degrees (" + std::to_string(tenths) + " tenths)";
-}
-
-std::string compass(std::uint8_t direction) {
-  return std::string(windDirectionName(direction)) + " (" + std::to_string(direction) + ")";
-}
-
-std::string windBytes(std::uint8_t b0, std::uint8_t b2, std::uint8_t b3) {
-  return std::to_string(b0) + ", " + std::to_string(b2) + ", " + std::to_string(b3);
-}
-
 // The field list's base name as the race CFG copy holds it: up to its zero within its room.
 std::string fieldListIn(const Bytes& cfg) {
   std::string name;
@@ -97,36 +91,36 @@ void compareSettings(const Comparison& c, std::vector<std::string>& out) {
   auto byOffset = [&](std::size_t index) {
     std::size_t at = valuesByOffset[index];
     if (!c.holds(at, valueWidth) || !c.differsIn(at, valueWidth)) return;
-    out.push_back("value at offset " + std::to_string(at) + " is " + std::to_string(c.value(at)) + ", the event's is " +
-                  std::to_string(eventValues[index]));
+    out.push_back(formatText(valueDiffers, at, unsigned{c.value(at)}, unsigned{eventValues[index]}));
   };
   byOffset(0);
   if (c.holds(racePercentAt, valueWidth) && c.differsIn(racePercentAt, valueWidth)) {
-    out.push_back("race length is " + std::to_string(c.value(racePercentAt)) + " percent, the event's is " +
-                  std::to_string(s.racePercent()) + " percent");
+    out.push_back(formatText(raceLengthDiffers, unsigned{c.value(racePercentAt)}, unsigned{s.racePercent()}));
   }
   byOffset(1);
   std::string eventList = game_names::fieldListBaseName(s.fieldListName());
   if (c.differsIn(fieldListAt, std::min(eventList.size() + 1, fieldListRoom))) {
-    out.push_back("field list is " + quoted(fieldListIn(c.cfg())) + ", the event's is " + quoted(eventList));
+    out.push_back(
+        formatText(fieldListDiffers, printableBytes(fieldListIn(c.cfg())).c_str(), printableBytes(eventList).c_str()));
   }
   for (std::size_t i = 2; i < std::size(valuesByOffset); ++i) byOffset(i);
   if (c.holds(temperatureAt, valueWidth) && c.differsIn(temperatureAt, valueWidth)) {
-    out.push_back("temperature is " + degrees(c.value(temperatureAt)) + ", the event's is " + degrees(s.temperature()));
+    const std::uint32_t found = c.value(temperatureAt);
+    out.push_back(formatText(temperatureDiffers, briefingTenths(found), unsigned{found},
+                             briefingTenths(s.temperature()), unsigned{s.temperature()}));
   }
   constexpr std::size_t windSpeedEnd = windSpeedAt + valueWidth;
   if (c.holds(windSpeedAt, valueWidth) && c.differs({windSpeedAt, windSpeedAt + 2, windSpeedAt + 3})) {
     std::uint8_t speed[valueWidth];
     storeLe32(speed, s.windSpeed());
-    out.push_back("wind speed bytes 0, 2 and 3 are " +
-                  windBytes(c.byte(windSpeedAt), c.byte(windSpeedAt + 2), c.byte(windSpeedEnd - 1)) + "; the event's " +
-                  std::to_string(briefingTenths(s.windSpeed())) + " mph (" + std::to_string(s.windSpeed()) +
-                  " tenths) gives " + windBytes(speed[0], speed[2], speed[3]) +
-                  " (byte 1 lies under the wind direction, byte 53)");
+    out.push_back(formatText(windSpeedDiffers, unsigned{c.byte(windSpeedAt)}, unsigned{c.byte(windSpeedAt + 2)},
+                             unsigned{c.byte(windSpeedEnd - 1)}, briefingTenths(s.windSpeed()), unsigned{s.windSpeed()},
+                             unsigned{speed[0]}, unsigned{speed[2]}, unsigned{speed[3]}));
   }
   if (c.holds(windDirectionAt, 1) && c.differs({windDirectionAt})) {
-    out.push_back("wind direction is " + compass(c.byte(windDirectionAt)) + ", the event's is " +
-                  compass(s.windDirection()));
+    const std::uint8_t found = c.byte(windDirectionAt);
+    out.push_back(formatText(windDirectionDiffers, windDirectionName(found), unsigned{found},
+                             windDirectionName(s.windDirection()), unsigned{s.windDirection()}));
   }
 }
 
@@ -136,15 +130,14 @@ std::vector<std::string> judgeAgainstEvent(const package_format::Package& packag
                                            const event_format::EventConfig& event) {
   std::vector<std::string> mismatches;
   if (upperAscii(package.head.trackName) != upperAscii(event.trackName)) {
-    mismatches.push_back("track is " + quoted(package.head.trackName) + ", the event's is " + quoted(event.trackName));
+    mismatches.push_back(formatText(trackDiffers, printableBytes(package.head.trackName).c_str(),
+                                    printableBytes(event.trackName).c_str()));
   }
   if (package.head.carCount != event.carCount) {
-    mismatches.push_back("car count is " + std::to_string(package.head.carCount) + ", the event has " +
-                         std::to_string(event.carCount));
+    mismatches.push_back(formatText(carCountDiffers, int{package.head.carCount}, int{event.carCount}));
   }
   if (package.raceCfg.size() < game::raceCfgMinimumLength) {
-    mismatches.push_back("race CFG copy has " + std::to_string(package.raceCfg.size()) + " bytes, fewer than the " +
-                         std::to_string(game::raceCfgMinimumLength) + " that the event's patch writes");
+    mismatches.push_back(formatText(raceCfgTooShort, package.raceCfg.size(), std::size_t{game::raceCfgMinimumLength}));
   }
   compareSettings(Comparison(package, event), mismatches);
   return mismatches;

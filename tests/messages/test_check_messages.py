@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import check_messages as checker  # noqa: E402
 
-PROGRAM = "gridlog"
+PROGRAM = "gridlog"  # the program the planted faults are planted in
 
 
 def fail(message):
@@ -61,8 +61,8 @@ def positions(length, k):
     return sorted({0, length - 1, (7 * k + length // 2) % length})
 
 
-def expect_failure(files, path, what):
-    problems = checker.check(files, {PROGRAM})
+def expect_failure(files, path, what, program=PROGRAM):
+    problems = checker.check(files, {program})
     if not problems:
         fail("the check passed after %s" % what)
     if not any(path in problem for problem in problems):
@@ -75,12 +75,12 @@ def changed(files, path, start, end, replacement):
     return mutated
 
 
-def every_changed_character_fails(files):
-    declared, problems = checker.messages_of(files, PROGRAM)
+def every_changed_character_fails(files, program):
+    declared, problems = checker.messages_of(files, program)
     if problems or not declared:
-        fail("the copy's messages: %d declared, problems %s" % (len(declared), problems))
-    readme, _ = checker.readme_listing(files["README.md"], PROGRAM)
-    page_path = checker.PAGES[PROGRAM]
+        fail("the copy's messages of %s: %d declared, problems %s" % (program, len(declared), problems))
+    readme, _ = checker.readme_listing(files["README.md"], program)
+    page_path = checker.PAGES[program]
     page, _ = checker.page_listing(files[page_path], page_path)
     readme_at = {entry.listed: entry for entry in readme}
     page_at = {entry.listed: entry for entry in page}
@@ -90,14 +90,15 @@ def every_changed_character_fails(files):
         for i in positions(len(message.text), k):
             text = message.text[:i] + other_than(message.text[i]) + message.text[i + 1:]
             mutated = changed(files, message.path, message.start, message.end, c_literal(text))
-            expect_failure(mutated, message.path, "changing %r at %d in %s" % (message.text, i, message.where()))
+            expect_failure(mutated, message.path, "changing %r at %d in %s" % (message.text, i, message.where()),
+                           program)
             tried += 1
         for entries, path in ((readme_at, "README.md"), (page_at, page_path)):
             entry = entries[listed]
             raw = files[path][entry.start:entry.end]
             for i in positions(len(raw), k):
                 mutated = changed(files, path, entry.start + i, entry.start + i + 1, other_than(raw[i]))
-                expect_failure(mutated, path, "changing %r at %d in %s:%d" % (raw, i, path, entry.line))
+                expect_failure(mutated, path, "changing %r at %d in %s:%d" % (raw, i, path, entry.line), program)
                 tried += 1
     return tried
 
@@ -175,10 +176,10 @@ def main():
     try:
         copy_tree(options.source, directory)
         files = checker.read_tree(directory)
-        problems = checker.check(files, {PROGRAM})
+        problems = checker.check(files)
         if problems:
             fail("the copy of the tree does not pass to begin with:\n  " + "\n  ".join(problems))
-        tried = every_changed_character_fails(files)
+        tried = sum(every_changed_character_fails(files, program) for program in sorted(checker.CHECKED))
         planted_faults_fail(files)
         reworded_quotes_fail(files)
     except Exception:  # reported the same way as the end-to-end cases
