@@ -2,9 +2,12 @@
 // with their event config files, a roster of three drivers, and a package for each verdict.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 #include "format/event_config_format.h"
 #include "format/race_cfg_patch.h"
@@ -745,6 +748,103 @@ TEST(RdSeasonShow, APackageSentTwiceIsACopyNotADuplicate) {
           << run.out;
       EXPECT_EQ(0, run.status) << run.out;  // the copy asks nothing more
     }
+  }
+}
+
+// The terminal's width for one test, as the shell's COLUMNS gives it.
+class ColumnsSetting {
+ public:
+  explicit ColumnsSetting(const std::string& columns) {
+    if (const char* old = std::getenv("COLUMNS")) old_ = old;
+    ::setenv("COLUMNS", columns.c_str(), 1);
+  }
+  ~ColumnsSetting() {
+    if (old_) {
+      ::setenv("COLUMNS", old_->c_str(), 1);
+    } else {
+      ::unsetenv("COLUMNS");
+    }
+  }
+  ColumnsSetting(const ColumnsSetting&) = delete;
+  ColumnsSetting& operator=(const ColumnsSetting&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(RdSeasonShow, TheGridComesInBlocksOfRacesThatFitTheWidth) {
+  // 12 races of two sessions, a driver with a long name: 24 columns, wider than any terminal.
+  TempDir dir;
+  dir.write("e.dat", fmt::encode(ovalEvent()));
+  Json season = Json::parse(R"({"league": "L", "season": "1998", "races": [], "drivers": [
+      {"initials": "abc", "name": "Alexandra Fitzgerald-Montgomery", "division": "g"},
+      {"initials": "bcd", "name": "Ben", "division": "g"}]})");
+  for (int r = 1; r <= 12; ++r) {
+    season["races"].push_back({{"race", r},
+                               {"name", "Grand Prix of the Northern Hills " + std::to_string(r)},
+                               {"event", "e.dat"},
+                               {"divisions", {"g"}}});
+    dir.write("r" + std::to_string(r) + "/abcq" + (r < 10 ? "0" : "") + std::to_string(r) + "g5.res",
+              packageFor({static_cast<std::uint8_t>(r), 'G', 0, "abc"}, ovalEvent()));
+  }
+  dir.write("season.json", season.dump());
+  for (const char* width : {"40", "80", "100"}) {
+    ColumnsSetting columns(width);
+    auto run = runRdTool({"season", "show", "season.json"});
+    EXPECT_EQ(1, run.status);  // Ben sent nothing, Ann no race session
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> labels;
+    std::size_t blocks = 0;
+    std::size_t rows = 0;
+    while (std::getline(lines, line)) {
+      if (line.rfind("abc  ", 0) == 0 || line.rfind("bcd  ", 0) == 0) ++rows;
+      if (line.rfind("ini  driver", 0) == 0) {
+        ++blocks;
+        std::istringstream heads(line.substr(std::string("ini  driver").size()));
+        for (std::string label; heads >> label;) labels.push_back(label);
+      }
+      // The grid and the lists under it never run past the width.
+      if (line.find(".res: ") == std::string::npos && line.find(": missing: ") == std::string::npos &&
+          line.find(" packages, ") == std::string::npos) {
+        EXPECT_LE(line.size(), std::stoul(width)) << width << ": " << line;
+      }
+    }
+    std::vector<std::string> expected;
+    for (int r = 1; r <= 12; ++r) {
+      expected.push_back(std::to_string(r) + "q");
+      expected.push_back(std::to_string(r) + "r");
+    }
+    EXPECT_EQ(expected, labels) << width;  // each column once, in order, across the blocks
+    EXPECT_GT(blocks, 1u) << width;
+    EXPECT_EQ(2 * blocks, rows) << width;  // every block with every driver
+  }
+  ColumnsSetting columns("80");
+  auto first = runRdTool({"season", "show", "season.json"});
+  EXPECT_NE(std::string::npos, first.out.find("\nabc  Alexandra Fitzgerald-...  ok")) << first.out;
+
+  // --races picks the races of the grid and of the lists under it.
+  auto picked = runRdTool({"season", "show", "season.json", "--races", "3-4,12"});
+  EXPECT_EQ(1, picked.status);
+  EXPECT_NE(std::string::npos, picked.out.find("\nini  driver                    3q  3r  4q  4r  12q  12r\n"))
+      << picked.out;
+  EXPECT_EQ(std::string::npos, picked.out.find("race 5 (")) << picked.out;
+  struct Case {
+    std::string expectedError;
+    std::string races;
+  };
+  const Case cases[] = {
+      {"gridlog-rd: --races '13': race 13 is not a race of the season\n", "13"},
+      {"gridlog-rd: --races '20-30': no race of the season is numbered 20 to 30\n", "20-30"},
+      {"gridlog-rd: --races '6-3': a list of race numbers and ranges such as 1-6,9\n", "6-3"},
+      {"gridlog-rd: --races '1,,2': a list of race numbers and ranges such as 1-6,9\n", "1,,2"},
+      {"gridlog-rd: --races 'x': a list of race numbers and ranges such as 1-6,9\n", "x"},
+  };
+  for (const auto& c : cases) {
+    auto run = runRdTool({"season", "show", "season.json", "--races", c.races});
+    EXPECT_EQ(2, run.status) << c.races;
+    EXPECT_EQ(c.expectedError, run.err);
+    EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }
 

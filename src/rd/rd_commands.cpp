@@ -165,6 +165,10 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
                    "The race CFG file's length in bytes (otherwise found from each package)")
       ->type_name("N")
       ->transform(raceCfgLengthCheck());
+  seasonCommand
+      ->add_option("--races", seasonArgs.races,
+                   "The races that the grid on the terminal shows: race numbers and ranges such as 1-6,9")
+      ->type_name("LIST");
 
   for (auto* command : {event, makeCommand, showCommand, package, packageCommand, season, seasonCommand}) {
     command->set_version_flag("--version", version, "Print the version and end");

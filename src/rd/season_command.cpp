@@ -3,6 +3,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/whole_files.h"
 #include "rd/output_writer.h"
 #include "rd/rd_program.h"
 #include "rd/season.h"
@@ -33,6 +34,69 @@ std::vector<std::string> inputsOf(const std::string& seasonFile, const SeasonDes
   return inputs;
 }
 
+constexpr const char* racesRefused = "%s: --races '%s': %s\n";
+constexpr const char* racesForm = "a list of race numbers and ranges such as 1-6,9";
+constexpr const char* raceNotInSeason = "race %s is not a race of the season";
+constexpr const char* noRaceInRange = "no race of the season is numbered %s to %s";
+
+std::string filledIn(const char* text, std::initializer_list<std::string> values) {
+  std::string out;
+  auto next = values.begin();
+  for (const char* c = text; *c != 0; ++c) {
+    if (c[0] == '%' && c[1] == 's' && next != values.end()) {
+      out += *next++;
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
+std::optional<int> raceNumberIn(std::string_view text) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The races of "1-6,9" as indexes into the season's races, in the season's order; or why not.
+std::optional<std::vector<std::size_t>> pickedRaces(const std::string& text, const SeasonDescription& season,
+                                                    std::string& whyNot) {
+  std::vector<bool> picked(season.races.size(), false);
+  std::string_view rest(text);
+  while (true) {
+    std::string_view part = rest.substr(0, rest.find(','));
+    auto dash = part.find('-');
+    auto first = raceNumberIn(part.substr(0, dash));
+    auto last = dash == std::string_view::npos ? first : raceNumberIn(part.substr(dash + 1));
+    if (!first || !last || *last < *first) {
+      whyNot = racesForm;
+      return std::nullopt;
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < season.races.size(); ++i) {
+      if (season.races[i].race >= *first && season.races[i].race <= *last) picked[i] = any = true;
+    }
+    if (!any) {
+      whyNot = dash == std::string_view::npos
+                   ? filledIn(raceNotInSeason, {std::to_string(*first)})
+                   : filledIn(noRaceInRange, {std::to_string(*first), std::to_string(*last)});
+      return std::nullopt;
+    }
+    if (part.size() == rest.size()) break;
+    rest.remove_prefix(part.size() + 1);
+  }
+  std::vector<std::size_t> races;
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    if (picked[i]) races.push_back(i);
+  }
+  return races;
+}
+
 }  // namespace
 
 int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
@@ -52,6 +116,16 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
     return refused;
   }
   const SeasonDescription& season = *reading.season;
+  std::vector<std::size_t> races;
+  if (!a.races.empty()) {
+    std::string reason;
+    auto picked = pickedRaces(a.races, season, reason);
+    if (!picked) {
+      err << filledIn(racesRefused, {program, a.races, reason});
+      return refused;
+    }
+    races = std::move(*picked);
+  }
   std::string dir = !a.dir.empty()                              ? a.dir
                     : !host_paths::folderOf(seasonFile).empty() ? host_paths::folderOf(seasonFile)
                                                                 : std::string(".");
@@ -71,6 +145,8 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   auto judgement = std::make_optional(judgeSeasonFiles(season, *files, a.raceCfgLength));
   SeasonGrid grid = gridOf(season, *judgement);
   SeasonView view{season, *judgement, grid};
+  view.width = a.width ? *a.width : static_cast<std::size_t>(whole_files::terminalWidth());
+  view.races = std::move(races);
 
   int status = judgement->exitStatus();
   auto emit = [&](const Output& o, const std::string& text) {

@@ -92,18 +92,27 @@ std::string fitted(const std::string& text, std::size_t width) {
 
 std::string trimmed(const std::string& line) { return line.substr(0, line.find_last_not_of(' ') + 1); }
 
-// Items joined by ", " after a heading, wrapped at the width with the continuation indented.
+// Items joined by ", " after a heading, wrapped between words at the width with the
+// continuation indented (a word wider than the width stands whole on its line).
 void writeWrapped(std::ostream& out, const std::string& heading, const std::vector<std::string>& items,
                   std::size_t width) {
   constexpr std::string_view indent = "  ";
-  std::string line = heading;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::string item = items[i] + (i + 1 < items.size() ? "," : "");
-    if (columnsOf(line) + 1 + columnsOf(item) > width && columnsOf(line) > indent.size()) {
+  std::string text = heading;
+  for (std::size_t i = 0; i < items.size(); ++i) text += " " + items[i] + (i + 1 < items.size() ? "," : "");
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) {
+      line = word;
+    } else if (columnsOf(line) + 1 + columnsOf(word) > width && columnsOf(line) > indent.size()) {
       out << line << "\n";
-      line = std::string(indent) + item;
+      line = std::string(indent) + word;
     } else {
-      line += " " + item;
+      line += " " + word;
     }
   }
   out << line << "\n";
