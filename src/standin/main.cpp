@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
   RaceCfgView cfg;
   if (auto found = readRaceCfg(options->cfgName)) {
     cfg = *found;
-    std::printf("Race CFG %s: field list %s, %u percent race, temperature %u, wind %u from %u\n",
-                options->cfgName.c_str(), cfg.fieldListBaseName.c_str(), cfg.racePercent, cfg.temperature,
-                unsigned{cfg.windSpeed}, unsigned{cfg.windDirection});
+    std::printf("Race CFG %s: field list %s, %u percent, temperature %u, wind %u from %u\n", options->cfgName.c_str(),
+                cfg.fieldListBaseName.c_str(), cfg.racePercent, cfg.temperature, unsigned{cfg.windSpeed},
+                unsigned{cfg.windDirection});
   } else {
     std::printf("Race CFG %s: not found or too short\n", options->cfgName.c_str());
   }

@@ -44,6 +44,23 @@ class DemoDir:
         return tree_snapshot(self.root)
 
 
+# Where the cursor is placed (ESC [ row ; column H) a new screen line begins; the other control
+# sequences take no column.
+CURSOR_PLACED = re.compile(r"\x1b\[[0-9;]*H")
+CONTROL_SEQUENCE = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]")
+# A newcomer's temporary directory, for the lines that name it (the case's own is longer).
+USUAL_DEMO_DIR = "/tmp/gridlog-demo-XXXXXX"
+
+
+def check_lines_fit(transcript):
+    """Every line the demo writes fits the 80 columns of the screen, the game directory named
+    as a newcomer's /tmp would name it."""
+    demo_dir = re.search(r"The demo game directory is (\S+)", transcript).group(1)
+    lines = CURSOR_PLACED.sub("\n", transcript.replace(demo_dir, USUAL_DEMO_DIR)).replace("\r", "").split("\n")
+    too_long = [line for line in (CONTROL_SEQUENCE.sub("", line) for line in lines) if len(line) > 80]
+    check_equal([], too_long, "lines wider than 80 columns")
+
+
 def demo_session(ctx):
     build_dir = os.environ.get("GRIDLOG_BUILD_DIR")
     check(build_dir is not None, "GRIDLOG_BUILD_DIR names the build directory")
@@ -54,6 +71,11 @@ def demo_session(ctx):
     ctx.sessions.append(s)
 
     s.expect("Press Enter to start gridlog as the driver... ")
+    # On an 80x25 screen the event is shown by its briefing, so the line naming the game
+    # directory is still there when the demo waits.
+    check(any(row.startswith("The demo game directory is ") for row in s.rows()),
+          "the line naming the demo's game directory is on the screen at the first prompt")
+    check(any(row.startswith("Welcome to 'OVAL' track") for row in s.rows()), "the event's briefing is shown")
     s.type_line("")
     # No lapbook.ini in the demo's game directory: the manual entry.
     s.expect("Please enter your Nascar2 exe filename e.g. nascar2.exe: ")
@@ -82,6 +104,9 @@ def demo_session(ctx):
     s.type_line("abcr07g5.stn")
     s.expect("\n\nEverything went ok, so now send 'abcr07g5.res' file to the Race Directors\n\nSee you !\n")
     s.expect("gridlog ended with exit status 0\n")
+    s.expect("Press Enter for the Race Directors' part... ")
+    check("See you !" in s.rows(), "the driver's last line is on the screen until the Race Directors' part")
+    s.type_line("")
     s.expect("gridlog-rd ended with exit status 0\n")
     # The demo ends with the demo league's season: its grid and its web page.
     s.expect("ini  driver")
@@ -89,6 +114,7 @@ def demo_session(ctx):
     s.expect("The season's web page: ")
     check_equal((0, None), s.wait_for_end(), "the demo's exit status and signal")
 
+    check_lines_fit(s.transcript.decode("latin-1"))
     report = s.transcript.decode("latin-1").split("gridlog ended with exit status 0", 1)[1]
     check(re.search(r"abcr07g5\.res: clean\b", report), "the report finds the package clean")
     check(re.search(r"car check +flag 0\b", report), "the report shows the car check's flag 0")
@@ -99,7 +125,9 @@ def demo_session(ctx):
     # Every game file of the demo league is back as it came from demo/game.
     game = DemoDir(demo_dirs[0])
     check_tree_back(game, tree_snapshot(DEMO_GAME),
-                    ["game.exe", "cfg.dat", "ABCR07G5.STN", "abcr07g5.res", "season.html"])
+                    ["game.exe", "cfg.dat", "event.json", "ABCR07G5.STN", "abcr07g5.res", "season.html"])
+    with open(os.path.join(demo_dirs[0], "event.json"), encoding="utf-8") as shown:
+        check('"trackName": "OVAL"' in shown.read(), "the file named on the screen holds the event's description")
     with open(os.path.join(demo_dirs[0], "season.html"), encoding="utf-8") as page:
         check("Eve &lt;Comet&gt; Ellis" in page.read(), "the demo writes the season's web page")
 

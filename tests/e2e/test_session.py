@@ -61,7 +61,7 @@ def check_game_saw_the_event(s, track_shown_as="OVAL"):
     """The stand-in's account of the game files: the patched race CFG, the event's track text
     (LAPS 200, not the game's own LAPS 500) and the field of the event's field list."""
     s.expect("NASCAR 2 (GRIDLOG stand-in)\n")
-    s.expect("Race CFG race.cfg: field list gn, 50 percent race, temperature 855, wind 150 from 64\n")
+    s.expect("Race CFG race.cfg: field list gn, 50 percent, temperature 855, wind 150 from 64\n")
     s.expect("Track %s: LAPS 200\n" % track_shown_as)
     s.expect("Field gn.lst: car0.car car1.car car2.car\n")
 
