@@ -103,6 +103,36 @@ TEST(WholeFiles, ReplaceTakesTheNameAndNeverWritesThroughALink) {
   EXPECT_EQ((std::vector<std::string>{"folder", "fresh", "link", "old"}), namesIn(dir, "out"));
 }
 
+// The stand-in game's change to a car's setup: the same file after, or nothing written at all.
+TEST(WholeFiles, OverwritesInPlaceOnlyARegularFileLongEnough) {
+  TempDir dir;
+  dir.write("outside/victim", std::string("0123456789"));
+  dir.write("car.car", std::string("0123456789"));
+  dir.makeDir("folder");
+  fs::create_symlink("outside/victim", fs::path(dir.path()) / "link.car");
+  ASSERT_EQ(0, ::mkfifo((fs::path(dir.path()) / "fifo.car").c_str(), 0600));
+  const auto before = whole_files::identityOf("car.car", false);
+
+  ASSERT_TRUE(whole_files::overwriteInPlace("car.car", 6, bytesOf("ab")));
+  EXPECT_EQ(bytesOf("012345ab89"), dir.read("car.car"));
+  EXPECT_TRUE(before.sameFileAs(whole_files::identityOf("car.car", false)));
+  ASSERT_TRUE(whole_files::overwriteInPlace("car.car", 8, bytesOf("YZ")));  // up to its last byte
+  EXPECT_EQ(bytesOf("012345abYZ"), dir.read("car.car"));
+
+  struct Case {
+    std::string name;
+    std::uint64_t offset;
+  };
+  const Case refused[] = {{"car.car", 9},  {"car.car", 11}, {"car.car", UINT64_MAX}, {"link.car", 0},
+                          {"fifo.car", 0}, {"folder", 0},   {"missing.car", 0}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(whole_files::overwriteInPlace(c.name, c.offset, bytesOf("!!"))) << c.name << " at " << c.offset;
+  }
+  EXPECT_EQ(bytesOf("012345abYZ"), dir.read("car.car"));
+  EXPECT_EQ(bytesOf("0123456789"), dir.read("outside/victim"));
+  EXPECT_FALSE(dir.exists("missing.car"));
+}
+
 TEST(WholeFiles, ALeftoverAtATemporaryNameIsNeverTouched) {
   // A run cut off leaves its temporary file; a planted link may stand at any of the names. The
   // write takes the first free name and leaves every other as it stood.

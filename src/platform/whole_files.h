@@ -50,6 +50,11 @@ enum class CreateOutcome { created, exists, failed };
 // the name (even one that points nowhere) is left as it is: exists. A write that fails leaves
 // no file behind.
 CreateOutcome createFile(const std::string& path, ByteSpan bytes);
+// Writes these bytes over the file's own from `offset` on, in place: the same file afterwards,
+// as a DOS game's write into a car file's setup (the stand-in game's). Never through a link,
+// never makes the file, never makes it longer: false when the name is missing, a link or not a
+// regular file, or the file is shorter than offset and the bytes.
+bool overwriteInPlace(const std::string& path, std::uint64_t offset, ByteSpan bytes);
 // Removes a file (or a link, never what it points to) that the caller made.
 bool removeFile(const std::string& path);
 

@@ -201,6 +201,29 @@ CreateOutcome createFile(const std::string& path, ByteSpan bytes) {
   return CreateOutcome::failed;
 }
 
+bool overwriteInPlace(const std::string& path, std::uint64_t offset, ByteSpan bytes) {
+  // O_NOFOLLOW: a link is refused, not written through; O_NONBLOCK: a FIFO without a reader is
+  // refused at once instead of waiting for one. No O_CREAT, no O_TRUNC: the file stays itself.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  Closer closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto length = static_cast<std::uint64_t>(st.st_size);
+  if (offset > length || bytes.size() > length - offset) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  closer.fd = -1;
+  return ::close(fd) == 0;
+}
+
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool writeFile(const std::string& path, ByteSpan bytes, std::string* whyNot) {
