@@ -1,10 +1,8 @@
 #include "standin/standin_game.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/files.h"
+#include "platform/whole_files.h"
 #include "util/byte_reader.h"
 
 namespace gridlog::standin {
@@ -24,6 +22,10 @@ constexpr std::size_t temperatureAt = 45;
 constexpr std::size_t windSpeedAt = 52;
 constexpr std::size_t windDirectionAt = 53;
 
+// The longest game file the stand-in reads: the game's own files are a few kilobytes; a file
+// past this is not one of them.
+constexpr std::uint64_t longestGameFile = 1 << 20;
+
 std::string upperCased(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -31,10 +33,55 @@ std::string upperCased(std::string text) {
   return text;
 }
 
+// The entry of the folder that a DOS program finds for `part`: the exact name, else the first
+// in byte order that is the same without regard to case; `found` false when none is.
+std::string nameInFolder(const std::string& folder, const std::string& part, bool& found) {
+  std::optional<std::string> sameButCase;
+  const std::string folded = upperCased(part);
+  for (const auto& entry :
+       whole_files::listDirectory(folder, false).value_or(std::vector<whole_files::ListedEntry>{})) {
+    if (entry.relative == part) {
+      found = true;
+      return part;
+    }
+    if (!sameButCase && upperCased(entry.relative) == folded) sameButCase = entry.relative;
+  }
+  found = sameButCase.has_value();
+  return sameButCase.value_or(part);
+}
+
+// The host path of a DOS name ("\" or "/" between its parts), each part found in its folder as
+// a DOS program finds it. From the first part that matches nothing on, the rest is taken as
+// given (a file about to be made, or one that is missing).
+std::string hostPathOf(const std::string& dosName) {
+  const bool absolute = !dosName.empty() && (dosName[0] == '\\' || dosName[0] == '/');
+  std::string path = absolute ? "" : ".";
+  bool found = true;
+  std::size_t at = 0;
+  while (at < dosName.size()) {
+    std::size_t end = dosName.find_first_of("\\/", at);
+    if (end == std::string::npos) end = dosName.size();
+    std::string part = dosName.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    if (found) part = nameInFolder(path.empty() ? "/" : path, part, found);
+    path += "/" + part;
+  }
+  return path.empty() ? "/" : path;
+}
+
+std::optional<Bytes> readGameFile(const std::string& dosName) {
+  auto read = whole_files::readFile(hostPathOf(dosName), longestGameFile);
+  if (read.outcome != whole_files::FileRead::Outcome::read) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+std::string joinDosPath(const std::string& directory, const std::string& name) { return directory + "\\" + name; }
+
 }  // namespace
 
 std::optional<RaceCfgView> readRaceCfg(const std::string& cfgName) {
-  auto bytes = files::readWhole(cfgName);
+  auto bytes = readGameFile(cfgName);
   if (!bytes || bytes->size() < raceCfgMinimumLength) return std::nullopt;
   const ByteSpan cfg(*bytes);
   RaceCfgView view;
@@ -49,8 +96,8 @@ std::optional<RaceCfgView> readRaceCfg(const std::string& cfgName) {
 }
 
 std::optional<std::string> trackLapsLine(const std::string& trackName) {
-  std::string path = files::joinDosPath(files::joinDosPath(tracksDir, trackName), trackName);
-  auto bytes = files::readWhole(path + trackTextExtension);
+  std::string path = joinDosPath(joinDosPath(tracksDir, trackName), trackName);
+  auto bytes = readGameFile(path + trackTextExtension);
   if (!bytes) return std::nullopt;
   std::string text(bytes->begin(), bytes->end());
   auto at = text.find("LAPS");
@@ -63,16 +110,15 @@ std::optional<std::string> trackLapsLine(const std::string& trackName) {
 
 std::vector<std::string> trackNames() {
   std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(files::resolveDosPath(tracksDir), error)) {
-    if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
+  for (const auto& entry :
+       whole_files::listDirectory(hostPathOf(tracksDir), false).value_or(std::vector<whole_files::ListedEntry>{})) {
+    if (entry.kind == whole_files::FileKind::directory) names.push_back(entry.relative);
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  return names;  // the listing is in byte order
 }
 
 std::optional<std::vector<std::string>> readField(const std::string& fieldListBaseName) {
-  auto bytes = files::readWhole(files::joinDosPath(carsDir, fieldListBaseName + ".lst"));
+  auto bytes = readGameFile(joinDosPath(carsDir, fieldListBaseName + ".lst"));
   if (!bytes) return std::nullopt;
   // Field list entries: length:u32, then the car file's name, which may end with a zero.
   std::vector<std::string> field;
@@ -87,17 +133,18 @@ std::optional<std::vector<std::string>> readField(const std::string& fieldListBa
 }
 
 std::optional<SetupChange> bumpFirstSetupValue(const std::string& carFileName) {
-  auto car = files::File::openReadWrite(files::joinDosPath(carsDir, carFileName));
-  if (!car || !car->seek(carSetupValuesOffset)) return std::nullopt;
-  std::uint8_t value[4] = {};
-  auto got = car->read(value);
-  if (!got || *got != sizeof value) return std::nullopt;
+  // Written in place, as the game writes a setup: the car file stays the same file.
+  const std::string path = hostPathOf(joinDosPath(carsDir, carFileName));
+  auto car = whole_files::readFile(path, longestGameFile);
+  if (car.outcome != whole_files::FileRead::Outcome::read) return std::nullopt;
+  auto value = le32At(car.bytes, carSetupValuesOffset);
+  if (!value) return std::nullopt;
   SetupChange change;
-  change.before = le32At(value, 0).value_or(0);
+  change.before = *value;
   change.after = change.before + 1;
-  storeLe32(value, change.after);
-  if (!car->seek(carSetupValuesOffset) || !car->write(value)) return std::nullopt;
-  if (!car->close()) return std::nullopt;
+  std::uint8_t bytes[4] = {};
+  storeLe32(bytes, change.after);
+  if (!whole_files::overwriteInPlace(path, carSetupValuesOffset, bytes)) return std::nullopt;
   return change;
 }
 
@@ -114,11 +161,13 @@ std::string resultsTable(const std::vector<std::string>& field, const RaceCfgVie
 
 bool saveResults(const std::string& name, const std::string& table, std::string& savedAs) {
   savedAs = upperCased(name);
-  auto file = files::File::create(savedAs);
-  if (!file) return false;
+  // Written straight under its name, as the game writes it (no temporary name of its own for
+  // the tool to find), over a file of that name in any letter case, as DOS would; never through
+  // a link, which is left as it stands.
+  const std::string path = hostPathOf(savedAs);
+  if (whole_files::identityOf(path, false).kind == whole_files::FileKind::regular) whole_files::removeFile(path);
   std::vector<std::uint8_t> bytes(table.begin(), table.end());
-  bool written = file->write(bytes);
-  return file->close() && written;
+  return whole_files::createFile(path, bytes) == whole_files::CreateOutcome::created;
 }
 
 }  // namespace gridlog::standin

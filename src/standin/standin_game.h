@@ -5,7 +5,8 @@
 // driver types. The stand-in does the same, as far as a session around GRIDLOG needs: it shows
 // what it found (so a person can see the event's patch took effect), can alter one car's setup
 // (as a driver who tampers would), and saves a small results table. Names are DOS names,
-// looked up case-insensitively through platform/files.h, as a DOS program finds them.
+// looked up case-insensitively, as a DOS program finds them, and every file is reached through
+// platform/whole_files.h.
 #pragma once
 
 #include <cstdint>
