@@ -6,19 +6,19 @@
 // Then the same with a second crash at every k of the second run's undo, and a third run.
 // Under CTest each sweep is sharded (testing/sweep_shard.h): a run tries the k of its shard.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "format/event_config_format.h"
-#include "format/journal_format.h"
-#include "platform/durable.h"
 #include "platform/fault_injection.h"
 #include "testing/game_dir.h"
 #include "testing/snapshot.h"
@@ -129,16 +129,11 @@ ProgramRun runProgram(const std::string& work, const std::string& game, const st
 const std::string wholeSession = "abc\nTRACKS\nCARS\nrace.cfg\nn7\nGr";
 
 // A run killed while the game ran leaves the game running, as kill -9 of the tool alone does
-// (the next run would refuse until it ends: a test of its own). The sweep waits for its end.
-void waitForOrphanedGame(const std::string& game) {
-  std::ifstream in(game + "/gridlog.jnl", std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto decoded = journal_format::decode(bytes);
-  if (!std::holds_alternative<journal_format::Journal>(decoded)) return;
-  for (const auto& record : std::get<journal_format::Journal>(decoded).records) {
-    const auto* launch = std::get_if<journal_format::Launch>(&record);
-    if (launch == nullptr) continue;
-    for (int i = 0; i < 1000 && durable::processLives(launch->pid, launch->startTime); ++i) ::usleep(5000);
+// (the next run would refuse until it ends: a test of its own). The sweep waits for its end:
+// the test is the subreaper of what its runs leave (CrashPoints' constructor), so the orphaned
+// game is its child, also when the run died between the game's start and its journal record.
+void waitForOrphanedGame() {
+  while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
   }
 }
 
@@ -189,6 +184,8 @@ Faults judge(const Tree& before, const Tree& after, const Variant& v) {
 
 class CrashPoints : public ::testing::TestWithParam<Variant> {
  protected:
+  CrashPoints() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
   TempDir root;
   std::string work = root.path();
   std::string game = root.path() + "/game";
@@ -220,8 +217,8 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
     freshGame();
     ProgramRun first = runProgram(work, game, wholeSession, k, v);
     ASSERT_EQ(fault_injection::crashStatus, first.status) << first.output;
+    waitForOrphanedGame();
     const bool journalLeft = fs::exists(game + "/gridlog.jnl");
-    waitForOrphanedGame(game);
     ProgramRun second = runProgram(work, game, "", 0, v);
     // The second run puts back what the journal holds and stops at its first question.
     EXPECT_EQ(1, second.status) << second.output;
@@ -258,8 +255,8 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
     // The undo of the journal that a crash at k leaves: how many file operations it makes.
     freshGame();
     runProgram(work, game, wholeSession, k, v);
+    waitForOrphanedGame();
     if (!fs::exists(game + "/gridlog.jnl")) continue;
-    waitForOrphanedGame(game);
     const Tree crashed = snapshotOf(game);
     ProgramRun undo = runProgram(work, game, "", 0, v);
     for (long j = 1; j <= undo.operations; ++j) {
