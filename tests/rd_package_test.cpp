@@ -3,6 +3,9 @@
 // the event that the session was run for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
+
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -293,16 +296,69 @@ TEST(RdPackageShow, JsonKeepsOneShapeWhateverTheOptions) {
   EXPECT_TRUE(plain["packages"][2]["raceNumber"].is_null());
 }
 
-// The table gives every file name whole, however long.
-TEST(RdPackageShow, TheTableGivesWholeFileNames) {
+// The table fits 80 columns with the outcome first, and gives every file name whole: a name
+// wider than its column stands on a line of its own, carried on where it is wider than the
+// line, and the facts follow under it.
+TEST(RdPackageShow, TheTableFitsEightyColumnsAndGivesWholeFileNames) {
+  const std::string facts = "    7 Gr    3 abc OVAL                20   120    0 0xC4\n";
+  const std::string under(23, ' ');
+  const std::string deep = "season-1998/race-07/" + std::string(70, 'x') + "/abcr07g5.res";
+  struct Case {
+    std::string expectedRows;  // after the heading
+    std::string name;
+  };
+  const Case cases[] = {
+      {"clean      b.res       " + facts, "b.res"},
+      {"clean      abcr07g5.res" + facts, "abcr07g5.res"},
+      {"clean      race7/abcr07g5.res\n" + under + facts, "race7/abcr07g5.res"},
+      {"clean      " + deep.substr(0, 69) + "\n           " + deep.substr(69) + "\n" + under + facts, deep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write(c.name, cleanSession().package);
+    dir.write("z.res", cleanSession().package);
+    auto run = runRdTool({"package", "show", c.name, "z.res"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(0u, run.out.find("outcome    package      race ds cars ini track          results   cfg flag  b28\n" +
+                               c.expectedRows + "clean      z.res       " + facts))
+        << run.out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+// A problem line is carried on at the terminal's width (COLUMNS), never cut.
+TEST(RdPackageShow, ProblemLinesWrapAtTheWidth) {
   TempDir dir;
-  std::string longName = "season-1998/race-07/abcr07g5-sent-again.res";
-  dir.write(longName, cleanSession().package);
-  dir.write("b.res", cleanSession().package);
-  auto run = runRdTool({"package", "show", longName, "b.res"});
-  EXPECT_EQ(0, run.status);
-  EXPECT_NE(std::string::npos, run.out.find("\n" + longName + "    7 G   race")) << run.out;
-  EXPECT_NE(std::string::npos, run.out.find("\nb.res" + std::string(longName.size() - 5, ' ') + "    7 G")) << run.out;
+  dir.write("clean.res", cleanSession().package);
+  dir.write("cut.res", std::string("cut"));
+  const char* saved = std::getenv("COLUMNS");
+  std::string kept = saved != nullptr ? saved : "";
+  ::setenv("COLUMNS", "40", 1);
+  auto run = runRdTool({"package", "show", "clean.res", "cut.res"});
+  if (saved != nullptr) {
+    ::setenv("COLUMNS", kept.c_str(), 1);
+  } else {
+    ::unsetenv("COLUMNS");
+  }
+  EXPECT_EQ(2, run.status);
+  auto at = run.out.find("\ncut.res: ");
+  ASSERT_NE(std::string::npos, at) << run.out;
+  std::string problem = run.out.substr(at + 1, run.out.find("\n2 packages") - at - 1);
+  EXPECT_NE(std::string::npos, problem.find('\n')) << problem;  // carried onto a second line
+  std::istringstream lines(problem);
+  std::string joined;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 40u) << line;
+    if (!joined.empty()) {
+      ASSERT_EQ("  ", line.substr(0, 2));
+      line = " " + line.substr(2);
+    }
+    joined += line;
+  }
+  EXPECT_EQ(0u, joined.find("cut.res: ")) << joined;
+  EXPECT_LT(20u, joined.size());
 }
 
 TEST(RdPackageShow, SeveralPackagesMakeATableAndASummary) {
@@ -342,15 +398,14 @@ TEST(RdPackageShow, SeveralPackagesMakeATableAndASummary) {
   auto table = runRdTool({"package", "show", "clean.res", "tampered.res", "cut.res"});
   // One row per package, in the order given, with its facts and outcome.
   auto row = [&](const std::string& file) {
-    auto at = table.out.find("\n" + file + " ");
-    return at == std::string::npos ? std::string() : table.out.substr(at + 1, table.out.find('\n', at + 1) - at - 1);
+    auto at = table.out.find(" " + file + " ");
+    if (at == std::string::npos) return std::string();
+    auto start = table.out.rfind('\n', at) + 1;
+    return table.out.substr(start, table.out.find('\n', at) - start);
   };
-  EXPECT_EQ("clean.res       7 G   race           3 abc OVAL                20   120    0 driver 0         0xC4 clean",
-            row("clean.res"));
-  EXPECT_EQ(
-      "tampered.res    7 G   race           3 abc OVAL                20   120    1 driver 0         0xC4 flagged",
-      row("tampered.res"));
-  EXPECT_NE(std::string::npos, row("cut.res").find("malformed")) << table.out;
+  EXPECT_EQ("clean      clean.res       7 Gr    3 abc OVAL                20   120    0 0xC4", row("clean.res"));
+  EXPECT_EQ("flagged    tampered.res    7 Gr    3 abc OVAL                20   120    1 0xC4", row("tampered.res"));
+  EXPECT_EQ("malformed  cut.res         7 Gr    3 abc OVAL                20", row("cut.res")) << table.out;
   EXPECT_NE(std::string::npos, table.out.find("\ncut.res: no race CFG length leaves a well-formed trailer"))
       << table.out;
 }

@@ -102,7 +102,7 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
   if (a.json) {
     out << readableJson(reportJson(reports));
   } else {
-    writeReportText(out, reports);
+    writeReportText(out, reports, static_cast<std::size_t>(whole_files::terminalWidth()));
   }
   return std::max(extractStatus, exitStatusFor(reports));
 }

@@ -8,6 +8,7 @@
 #include "format/race_cfg_patch.h"
 #include "rd/event_judgement.h"
 #include "rd/latin1.h"
+#include "rd/text_wrap.h"
 #include "util/fixed_text.h"
 
 namespace gridlog::rd {
@@ -229,43 +230,61 @@ Summary summarize(const std::vector<PackageReport>& reports) {
   return s;
 }
 
-void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
-  // The package column takes the longest name whole: a director must see which file it is.
-  std::size_t nameWidth = std::string_view("package").size();
-  for (const auto& r : reports) nameWidth = std::max(nameWidth, printableBytes(r.file).size());
-  out << cell("package", nameWidth)
-      << " race div session     cars ini track          results   cfg flag car 0 text       b28  outcome\n";
+// "q" or "r" for the session's kind, as the results file's name has it; "?" for another byte.
+char sessionLetter(std::uint8_t kind) { return kind == 0 ? 'q' : kind == 1 ? 'r' : '?'; }
+
+// The table fits the classic 80 columns with the outcome first: the eye finds what is wrong
+// before it reads the facts. A file name wider than its column is never cut: it stands whole on
+// a line of its own (carried on where it is wider than the line) and the facts follow under it.
+// Car 0's text is in the one-package view and the JSON.
+constexpr std::size_t outcomeWidth = 10;
+constexpr std::size_t packageWidth = 12;
+
+void writeTable(std::ostream& out, const std::vector<PackageReport>& reports, std::size_t problemWidth) {
+  const std::size_t width = helpWidth;
+  out << cell("outcome", outcomeWidth) << " " << cell("package", packageWidth)
+      << " race ds cars ini track          results   cfg flag  b28\n";
   for (const auto& r : reports) {
-    out << cell(printableBytes(r.file), nameWidth) << " ";
+    std::string name = printableBytes(r.file);
+    const std::string outcome = cell(outcomeName(r.outcome), outcomeWidth) + " ";
+    if (name.size() > packageWidth) {
+      out << wrapLine(outcome + name, width, outcome.size()) << std::string(outcome.size() + packageWidth, ' ');
+    } else {
+      out << outcome << cell(name, packageWidth);
+    }
+    std::string facts;
     if (r.opening) {
       const auto& h = r.opening->head;
-      out << rightCell(std::to_string(h.raceNumber), 4) << " "
-          << cell(printableBytes(std::string(1, static_cast<char>(h.divisionKey))), 3) << " "
-          << cell(sessionName(h.sessionKind), 11) << " " << rightCell(std::to_string(h.carCount), 4) << " "
-          << cell(printableBytes(initialsOf(h)), 3) << " " << cell(printableBytes(h.trackName), 14) << " "
-          << rightCell(std::to_string(r.opening->resultsLength), 7) << " ";
-    } else {
-      out << cell("", 4 + 1 + 3 + 1 + 11 + 1 + 4 + 1 + 3 + 1 + 14 + 1 + 7) << " ";
+      std::string divisionAndSession = printableBytes(std::string(1, static_cast<char>(h.divisionKey)));
+      divisionAndSession += sessionLetter(h.sessionKind);
+      facts += " " + rightCell(std::to_string(h.raceNumber), 4) + " " + cell(divisionAndSession, 2) + " " +
+               rightCell(std::to_string(h.carCount), 4) + " " + cell(printableBytes(initialsOf(h)), 3) + " " +
+               cell(printableBytes(h.trackName), 14) + " " + rightCell(std::to_string(r.opening->resultsLength), 7);
     }
     if (r.package) {
       const auto& t = r.package->trailer;
-      out << rightCell(std::to_string(r.package->raceCfg.size()), 5) << " "
-          << rightCell(std::to_string(t.verifyFlag), 4) << " " << cell(printableBytes(textOf(t.firstText)), 16) << " "
-          << cell(hexByte(t.byteAt28), 4) << " ";
-    } else {
-      out << cell("", 5 + 1 + 4 + 1 + 16 + 1 + 4) << " ";
+      facts += " " + rightCell(std::to_string(r.package->raceCfg.size()), 5) + " " +
+               rightCell(std::to_string(t.verifyFlag), 4) + " " + hexByte(t.byteAt28);
     }
-    out << outcomeName(r.outcome) << "\n";
+    while (!facts.empty() && facts.back() == ' ') facts.pop_back();
+    out << facts << "\n";
   }
   for (const auto& r : reports) {
     std::string name = printableBytes(r.file);
+    // A problem line is carried on at the width, its later lines indented under its text.
+    auto problem = [&](const std::string& text) {
+      std::string line = name;
+      line += ": ";
+      line += text;
+      out << wrapLine(line, problemWidth, 2);
+    };
     if (r.outcome == PackageOutcome::unreadable) {
-      out << name << ": cannot be read: " << r.problem << "\n";
+      problem("cannot be read: " + r.problem);
     } else if (!r.problem.empty()) {
-      out << name << ": " << r.problem << "\n";
+      problem(r.problem);
     }
-    for (const auto& m : r.mismatches) out << name << ": " << m << "\n";
-    for (const auto& e : r.extracted) out << name << ": extracted " << e << "\n";
+    for (const auto& m : r.mismatches) problem(m);
+    for (const auto& e : r.extracted) problem("extracted " + e);
   }
   Summary s = summarize(reports);
   out << reports.size() << " packages: " << s.clean << " clean, " << s.flagged << " flagged, " << s.mismatched
@@ -276,11 +295,11 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports) {
 
 }  // namespace
 
-void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports) {
+void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports, std::size_t width) {
   if (reports.size() == 1) {
     writeDetail(out, reports.front());
   } else {
-    writeTable(out, reports);
+    writeTable(out, reports, width);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "rd/package_commands.h"
 #include "rd/rd_program.h"
 #include "rd/season_command.h"
+#include "rd/text_wrap.h"
 
 namespace gridlog::rd {
 namespace {
@@ -73,11 +75,21 @@ std::optional<std::string> unknownCommand(const std::vector<std::string>& argume
   return std::nullopt;
 }
 
+// Every --help at 80 columns: CLI11 leaves a description on one line however long.
+class WrappedHelp final : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    return wrapHelp(CLI::Formatter::make_help(app, std::move(name), mode), helpWidth);
+  }
+};
+
 }  // namespace
 
 int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app{"The Race Directors' side of GRIDLOG: make event config files, read and judge results packages."};
   app.name(program);
+  // Before the subcommands are added: each takes its parent's formatter.
+  app.formatter(std::make_shared<WrappedHelp>());
   app.require_subcommand(1);
   const std::string version = std::string(program) + " " + GRIDLOG_VERSION;
   app.set_version_flag("--version", version, "Print the version and end");
