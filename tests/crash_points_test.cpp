@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "format/event_config_format.h"
 #include "platform/fault_injection.h"
@@ -144,22 +145,31 @@ struct Faults {
 };
 
 // The directory after the runs against the one before the first: every game file as it was,
-// or, for a file with an earlier run's backup, that backup back under the file's own name.
+// or, for a file with an earlier run's backup, that backup back under the file's own name and
+// the file that stood there kept under the backup's name with ".old" for ".bak".
 Faults judge(const Tree& before, const Tree& after, const Variant& v) {
   Faults f;
   std::set<std::string> backedUp;
   if (v.earlierBackups) {
-    for (auto [file, backup] : {std::pair<std::string, std::string>{"TRACKS/OVAL/OVAL.TXT", earlierTrackBackup},
-                                {"race.cfg", earlierCfgBackup}}) {
+    for (auto [file, backup, old] : {std::tuple<std::string, std::string, std::string>{
+                                         "TRACKS/OVAL/OVAL.TXT", earlierTrackBackup, "TRACKS/OVAL/OVAL.old"},
+                                     {"race.cfg", earlierCfgBackup, "race.old"}}) {
       backedUp.insert(file);
       backedUp.insert(backup);
+      backedUp.insert(old);
       bool untouched = after.count(file) && after.at(file) == before.at(file) && after.count(backup) &&
-                       after.at(backup) == before.at(backup);
-      bool restored = after.count(file) && after.at(file) == before.at(backup) && !after.count(backup);
+                       after.at(backup) == before.at(backup) && !after.count(old);
+      bool restored = after.count(file) && after.at(file) == before.at(backup) && !after.count(backup) &&
+                      after.count(old) && after.at(old) == before.at(file);
       if (untouched || restored) continue;
+      const bool driversFileThere = (after.count(file) && after.at(file) == before.at(file)) ||
+                                    (after.count(old) && after.at(old) == before.at(file));
       if (!after.count(file) || (after.at(file) != before.at(file) && after.at(file) != before.at(backup))) {
         f.lost = true;
         f.what += "the original of " + file + " is lost\n";
+      } else if (!driversFileThere) {
+        f.lost = true;
+        f.what += "the file that stood under " + file + " is lost\n";
       } else {
         f.leftover = true;
         f.what += "the backup " + backup + " is left\n";

@@ -44,9 +44,11 @@ struct DeadRun {
   TreeSnapshot before;  // before the run
   TreeSnapshot dead;    // as the dead run left it
 
-  // `absolute`: the driver's TRACKS and CARS directories typed as absolute paths.
-  explicit DeadRun(bool absolute = false) {
+  // `absolute`: the driver's TRACKS and CARS directories typed as absolute paths; `lay`: what
+  // else stands in the game directory before the run.
+  explicit DeadRun(bool absolute = false, const std::function<void(GameDir&)>& lay = {}) {
     g.write();
+    if (lay) lay(g);
     before = g.dir.snapshot();
     TestHost t;
     DriverAnswers answers;
@@ -103,6 +105,39 @@ TEST(EarlierRun, AbsoluteDirectoriesAreUndoneAsWell) {
   runSessionToEnd(t);
   EXPECT_NE(std::string::npos, t.console.transcript().find(everythingBack)) << t.console.transcript();
   EXPECT_EQ(d.before, d.g.dir.snapshot());
+}
+
+// Backups that no journal named were taken as the originals; the files that stood under the
+// originals' names were the driver's, kept as ".old". The next start brings the backups back,
+// says where the driver's files are, and never renames back or deletes them, nor does any start
+// after it.
+TEST(EarlierRun, TheDriversFilesKeptAsOldStayAtEveryNextStart) {
+  DeadRun d(false, [](GameDir& g) {
+    g.dir.write("TRACKS/OVAL/OVAL.bak", std::string("the oval the driver kept"));
+    g.dir.write("race.bak", GameDir::sampleRaceCfg(90));
+  });
+  ASSERT_TRUE(d.dead.count("TRACKS/OVAL/OVAL.old"));
+  ASSERT_TRUE(d.dead.count("race.old"));
+  TreeSnapshot expected = d.before;
+  expected["TRACKS/OVAL/OVAL.TXT"] = d.before.at("TRACKS/OVAL/OVAL.bak");
+  expected["race.cfg"] = d.before.at("race.bak");
+  expected["TRACKS/OVAL/OVAL.old"] = d.before.at("TRACKS/OVAL/OVAL.TXT");
+  expected["race.old"] = d.before.at("race.cfg");
+  expected.erase("TRACKS/OVAL/OVAL.bak");
+  expected.erase("race.bak");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "the next start" : "a start after it");
+    TestHost t;
+    EXPECT_EQ(1, runSessionToEnd(t));
+    const std::string& screen = t.console.transcript();
+    const std::string told = std::string(earlierRun) + "\n" +
+                             "'TRACKS/OVAL/OVAL.TXT' as it stood before this run is kept as 'TRACKS/OVAL/OVAL.old'.\n"
+                             "'race.cfg' as it stood before this run is kept as 'race.old'.\n" +
+                             everythingBack;
+    EXPECT_EQ(start == 0, screen.find(told) != std::string::npos) << screen;
+    EXPECT_EQ(start == 0, screen.find("as it stood before this run") != std::string::npos) << screen;
+    EXPECT_EQ(expected, d.g.dir.snapshot());
+  }
 }
 
 TEST(EarlierRun, AfterTheUndoAWholeSessionRunsAsUsual) {
@@ -183,7 +218,7 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
          ASSERT_EQ(0, ::symlink("/tmp", (d.g.dir.path() + "/TRACKS/EVIL").c_str()));
          auto records = d.records();
          records.push_back(journal_format::ReplacedFile{"tracks\\evil\\evil.txt", "TRACKS/EVIL/EVIL.TXT", true,
-                                                        "TRACKS/EVIL/EVIL.bak", false, "TRACKS/EVIL/EVIL.TXT.new"});
+                                                        "TRACKS/EVIL/EVIL.bak", false, "TRACKS/EVIL/EVIL.TXT.new", ""});
          d.writeJournal(sampleHeader, records);
        }},
       {"it names 'CARS/car1.car', which is a symbolic link", "a car file that is a link",
@@ -199,24 +234,45 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
        [](DeadRun& d) {
          auto records = d.records();
          records.push_back(
-             journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new"});
+             journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new", ""});
          d.writeJournal({"TRACKS", "CARS", "cfg.dat"}, records);
        }},
       {"it names 'race.cfg', a file the run could not have changed", "a temporary name no run builds",
        [](DeadRun& d) {
          for (const char* temporary : {"race.cfg.new0", "race.cfg.new1000", "race.cfg.newx", "race.cfg.new/x"}) {
            auto records = d.records();
-           records.push_back(journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, temporary});
+           records.push_back(
+               journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, temporary, ""});
            EXPECT_TRUE(refusedJournalName(sampleHeader, records).has_value()) << temporary;
          }
          auto records = d.records();
          records.push_back(
-             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new"});
+             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new", ""});
          records.push_back(
-             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new999"});
+             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new999", ""});
          EXPECT_EQ(std::nullopt, refusedJournalName(sampleHeader, records));
          records.push_back(
-             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new09"});
+             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new09", ""});
+         d.writeJournal(sampleHeader, records);
+       }},
+      {"it names '../victim', a file the run could not have changed", "a kept name no run builds",
+       [](DeadRun& d) {
+         using journal_format::ReplacedFile;
+         struct Kept {
+           bool refused;
+           bool backupWasThere;
+           const char* kept;
+         };
+         for (const Kept& k :
+              {Kept{false, true, "race.old"}, Kept{false, true, "race.old12"}, Kept{true, false, "race.old"},
+               Kept{true, true, "race.old0"}, Kept{true, true, "x/race.old"}, Kept{true, true, "race.bak"}}) {
+           auto records = d.records();
+           records.push_back(
+               ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", k.backupWasThere, "race.cfg.new", k.kept});
+           EXPECT_EQ(k.refused, refusedJournalName(sampleHeader, records).has_value()) << k.kept;
+         }
+         auto records = d.records();
+         records.push_back(ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", true, "race.cfg.new", "../victim"});
          d.writeJournal(sampleHeader, records);
        }},
       {"it is not a regular file", "a FIFO in its place",

@@ -24,16 +24,22 @@ namespace {
 const std::set<std::string> runOwnFiles = {"ABCR07G5.STN", "abcr07g5.res"};
 
 // A game file and the name its backup takes (none for the car files: only their setup values
-// are kept, in memory).
+// are kept, in memory), and the name the driver's file takes beside a backup that was there.
 struct GameFile {
   std::string path;
-  std::string backup;
+  std::string backup = {};
+  std::string old = {};
 };
 
 const std::vector<GameFile> gameFiles = {
-    {"game.exe", ""},      {"race.cfg", "race.bak"}, {"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak"},
-    {"CARS/GN.LST", ""},   {"CARS/car0.car", ""},    {"CARS/car1.car", ""},
-    {"CARS/car2.car", ""}, {"cfg.dat", ""},
+    {"game.exe"},
+    {"race.cfg", "race.bak", "race.old"},
+    {"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak", "TRACKS/OVAL/OVAL.old"},
+    {"CARS/GN.LST"},
+    {"CARS/car0.car"},
+    {"CARS/car1.car"},
+    {"CARS/car2.car"},
+    {"cfg.dat"},
 };
 
 struct Scenario {
@@ -139,6 +145,18 @@ std::string brokenPromises(const Outcome& o) {
         (own == o.after.end() || own->second != o.before.at(file.path))) {
       faults += file.path + " was written after its backup failed\n";
     }
+    // Beside a backup that was there, the file under the name is the driver's too: under its
+    // name still, or kept as ".old" and said so.
+    if (!file.old.empty() && o.before.count(file.backup) && o.before.count(file.path)) {
+      auto old = o.after.find(file.old);
+      bool keptOld = old != o.after.end() && old->second == o.before.at(file.path);
+      bool stillThere = own != o.after.end() && own->second == o.before.at(file.path);
+      if (!keptOld && !stillThere) faults += "the driver's " + file.path + " is lost\n";
+      if (keptOld &&
+          o.transcript.find("as it stood before this run is kept as '" + file.old + "'.\n") == std::string::npos) {
+        faults += file.old + " was kept without a word\n";
+      }
+    }
     if (!back) {
       anyNotBack = true;
       if (!namedOnScreen(o.transcript, file.path)) faults += file.path + " is not back and not named on the screen\n";
@@ -158,6 +176,7 @@ std::string brokenPromises(const Outcome& o) {
     bool sameDosName = std::any_of(gameFiles.begin(), gameFiles.end(),
                                    [&](const GameFile& f) { return lowerAscii(f.path) == lowerAscii(path); });
     if (sameDosName) continue;
+    if (std::any_of(gameFiles.begin(), gameFiles.end(), [&](const GameFile& f) { return f.old == path; })) continue;
     auto owner = std::find_if(gameFiles.begin(), gameFiles.end(), [&](const GameFile& f) { return f.backup == path; });
     if (owner == gameFiles.end()) {
       faults += "the run created " + path + "\n";

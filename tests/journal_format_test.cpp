@@ -22,8 +22,8 @@ std::vector<Record> exampleRecords() {
   car1.setupValues.fill(0xFF);
   return {
       ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true, "TRACKS/OVAL/OVAL.bak", false,
-                   "TRACKS/OVAL/OVAL.TXT.new"},
-      ReplacedFile{"RACE.CFG", "RACE.CFG", false, "race.bak", true, "RACE.CFG.new"},
+                   "TRACKS/OVAL/OVAL.TXT.new", ""},
+      ReplacedFile{"RACE.CFG", "RACE.CFG", false, "race.bak", true, "RACE.CFG.new", "race.old"},
       car0,
       car1,
       Launch{4242, 0x1234567890ull},
@@ -121,7 +121,7 @@ TEST(JournalFormat, DamagedJournalsAreRefused) {
       {"a record of it is damaged", "a flag that is neither 0 nor 1",
        [](Bytes& b) {
          b = encodeOpening(exampleHeader());
-         Bytes p = encodeRecord(ReplacedFile{"n", "n", true, "b", false, "t"});
+         Bytes p = encodeRecord(ReplacedFile{"n", "n", true, "b", false, "t", ""});
          p[p.size() - 8] = 2;
          std::uint32_t crc = crc32(ByteSpan(p).first(p.size() - 4));
          p.resize(p.size() - 4);

@@ -174,7 +174,12 @@ TEST(RaceCfg, PatchOnDiskKeepsTheBackupAndTheLength) {
       std::string n = entry.path().filename().string();
       if (n != "cfg.dat" && n != "game.exe" && !entry.is_directory()) ++cfgFiles;
     }
-    EXPECT_EQ(2u, cfgFiles);  // the patched file and one backup, nothing else
+    // The patched file and one backup, and beside a backup that was there the driver's file kept
+    // under the backup's name with ".old" for ".bak".
+    EXPECT_EQ(c.earlierBackup ? 3u : 2u, cfgFiles);
+    if (c.earlierBackup) {
+      EXPECT_EQ(own, g.dir.read("RACE.old"));
+    }
   }
 }
 

@@ -330,5 +330,128 @@ TEST(ReplacedFiles, AFailedBackupStopsTheRunBeforeTheFileIsOverwritten) {
   }
 }
 
+// A backup that no journal names (one the driver made himself, or an earlier run's whose
+// journal is gone) is taken as the original; the file under the original's name is the
+// driver's: kept under the backup's name with ".old" for ".bak" (the first free of ".old",
+// ".old1", ...), never renamed back or deleted, and told right after the restore's own lines
+// on every way out.
+TEST(ReplacedFiles, TheDriversFileBesideAnUnexplainedBackupIsKeptAsOld) {
+  struct Kept {
+    std::string file;
+    std::string backup;
+    std::string old;
+  };
+  const Kept text{"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak", "TRACKS/OVAL/OVAL.old"};
+  const Kept cfg{"race.cfg", "race.bak", "race.old"};
+  const std::string textTold =
+      "'TRACKS/OVAL/OVAL.TXT' as it stood before this run is kept as 'TRACKS/OVAL/OVAL.old'.\n";
+  const std::string cfgTold = "'race.cfg' as it stood before this run is kept as 'race.old'.\n";
+  struct Case {
+    const char* what;
+    std::vector<Kept> kept;
+    std::function<void(GameDir&)> setup;   // after the backups are laid
+    std::function<void(GameDir&)> inGame;  // after the game saved its results
+    int status;
+    std::string before;  // the screen's text right before the kept lines
+    std::string told;    // the kept lines
+    std::string after;   // the screen's text after them, to its end
+    bool gameRuns = true;
+  };
+  // The kept lines stand on lines of their own, after the restore's.
+  const std::string closingLine = std::string(closing) + "\n";
+  const Case cases[] = {
+      {"a completed run", {text, cfg}, {}, {}, 0, closingLine, textTold + cfgTold, "\n\nSee you !\n"},
+      {"the first free kept name",
+       {{"TRACKS/OVAL/OVAL.TXT", "TRACKS/OVAL/OVAL.bak", "TRACKS/OVAL/OVAL.old2"}},
+       [](GameDir& g) {
+         write(g, "TRACKS/OVAL/OVAL.old", "the driver's older kept text");
+         write(g, "TRACKS/OVAL/OVAL.old1", "and the one before");
+       },
+       {},
+       0,
+       closingLine,
+       "'TRACKS/OVAL/OVAL.TXT' as it stood before this run is kept as 'TRACKS/OVAL/OVAL.old2'.\n",
+       "\n\nSee you !\n"},
+      // With the driver's file out of the way, a read-only one no longer stops the run (the
+      // event's copy replaced it before; a read-only file is not replaced, as under DOS).
+      {"a read-only track text",
+       {text},
+       [](GameDir& g) { g.dir.makeReadOnly("TRACKS/OVAL/OVAL.TXT"); },
+       {},
+       0,
+       closingLine,
+       textTold,
+       "\n\nSee you !\n"},
+      {"no results file",
+       {text, cfg},
+       {},
+       [](GameDir& g) { fs::remove(g.dir.path() + "/ABCR07G5.STN"); },
+       1,
+       "the session again !\n",
+       textTold + cfgTold,
+       ""},
+      {"a missing field list",
+       {text, cfg},
+       [](GameDir& g) { fs::remove(g.dir.path() + "/CARS/GN.LST"); },
+       {},
+       1,
+       "",
+       textTold + cfgTold,
+       "\nSorry ! You need to use 'GN.LST' LST name with this division\nI can't continue !",
+       false},
+      // The backup deleted during the game: named, and the driver's file still told.
+      {"a backup gone during the game",
+       {cfg},
+       {},
+       [](GameDir& g) { fs::remove(g.dir.path() + "/race.bak"); },
+       1,
+       notPutBack("race.cfg", "its backup is missing") +
+           "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n\n",
+       cfgTold,
+       "\n\nSee you !\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDir g;
+    g.write();
+    for (const auto& k : c.kept) write(g, k.backup, "the driver's own " + k.backup);
+    if (c.setup) c.setup(g);
+    const auto before = g.dir.snapshot();
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+      // The event's copies stand under the names, the driver's files beside them.
+      for (const auto& k : c.kept) {
+        EXPECT_EQ(before.at(k.file), g.dir.read(k.old)) << k.old;
+        EXPECT_EQ(before.at(k.backup), g.dir.read(k.backup)) << k.backup;
+        EXPECT_NE(before.at(k.file), g.dir.read(k.file)) << k.file;
+      }
+      g.dir.write("ABCR07G5.STN", std::string("results table"));
+      if (c.inGame) c.inGame(g);
+    });
+    EXPECT_EQ(c.status, runSessionToEnd(t)) << t.console.transcript();
+    EXPECT_EQ(c.gameRuns, !t.launcher.launches.empty());
+
+    TreeSnapshot expected = before;
+    for (const auto& k : c.kept) {
+      expected[k.old] = before.at(k.file);
+      if (c.what != std::string("a backup gone during the game")) {
+        expected[k.file] = before.at(k.backup);
+      } else {
+        expected[k.file] = g.dir.read(k.file);  // the event's copy, left for the next start
+      }
+      expected.erase(k.backup);
+    }
+    auto after = withoutResults(g.dir.snapshot());
+    EXPECT_EQ(expected, after);
+
+    const std::string& screen = t.console.transcript();
+    auto at = screen.find(c.told);
+    ASSERT_NE(std::string::npos, at) << screen;
+    EXPECT_EQ(at, screen.rfind(c.told)) << "told once: " << screen;
+    EXPECT_EQ(c.before, screen.substr(at - std::min(at, c.before.size()), c.before.size())) << screen;
+    EXPECT_EQ(c.after, screen.substr(at + c.told.size())) << screen;
+  }
+}
 }  // namespace
 }  // namespace gridlog::testing

@@ -135,6 +135,8 @@ TEST(Restore, CompleteRunGivesTheDirectoryBackNamesIncluded) {
   }
 }
 
+// The backups are taken as the originals; the files under the originals' names were the
+// driver's, and are kept as ".old", told between the closing message and the farewell.
 TEST(Restore, BackupsFromAnEarlierRunComeBackAndNoneRemains) {
   GameDir g;
   g.write();
@@ -154,9 +156,19 @@ TEST(Restore, BackupsFromAnEarlierRunComeBackAndNoneRemains) {
   TreeSnapshot expected = before;
   expected["TRACKS/OVAL/OVAL.TXT"] = before.at("TRACKS/OVAL/OVAL.BAK");
   expected["race.cfg"] = before.at("race.bak");
+  expected["TRACKS/OVAL/OVAL.old"] = before.at("TRACKS/OVAL/OVAL.TXT");
+  expected["race.old"] = before.at("race.cfg");
   expected.erase("TRACKS/OVAL/OVAL.BAK");
   expected.erase("race.bak");
   EXPECT_EQ(expected, after);
+  const std::string& out = t.console.transcript();
+  const std::string told =
+      "'TRACKS/OVAL/OVAL.TXT' as it stood before this run is kept as 'TRACKS/OVAL/OVAL.old'.\n"
+      "'race.cfg' as it stood before this run is kept as 'race.old'.\n";
+  auto at = out.find(told);
+  ASSERT_NE(std::string::npos, at) << out;
+  EXPECT_LT(out.find("Everything went ok"), at);
+  EXPECT_EQ(out.size() - std::string("\n\nSee you !\n").size(), at + told.size()) << out;
 }
 
 TEST(Restore, CarFileMadeReadOnlyDuringTheGameIsNamed) {

@@ -121,6 +121,7 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
     Listing before;
     Listing during;
     Listing after;
+    std::string shown = {};  // what the restore writes
   };
   const Case cases[] = {
       {"the game's own text",
@@ -129,12 +130,14 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
        {{"OVAL.TXT", own}},
        {{"OVAL.bak", own}, {"OVAL.TXT", event}},
        {{"OVAL.TXT", own}}},
+      // The backup is taken as the original; the text under the name is the driver's, and kept.
       {"a backup from an earlier run",
        "TRACKS",
        "TRACKS/OVAL",
        {{"OVAL.TXT", own}, {"OVAL.BAK", older}},
-       {{"OVAL.TXT", event}, {"OVAL.BAK", older}},
-       {{"OVAL.TXT", older}}},
+       {{"OVAL.TXT", event}, {"OVAL.BAK", older}, {"OVAL.old", own}},
+       {{"OVAL.TXT", older}, {"OVAL.old", own}},
+       "\n'TRACKS/OVAL/OVAL.TXT' as it stood before this run is kept as 'TRACKS/OVAL/OVAL.old'.\n"},
       {"no text file", "TRACKS", "TRACKS/OVAL", {}, {{"OVAL.txt", event}}, {}},
       {"a lower-case host name",
        "tracks",
@@ -171,7 +174,7 @@ TEST(TrackText, InstallationAndRestoreOfTheTrackDirectory) {
     undoRun(t.host, state);
     EXPECT_EQ(c.after, filesIn(g.dir.path() + "/" + c.hostDir));
     EXPECT_EQ(0, state.filesNotPutBack);
-    EXPECT_EQ("", t.console.transcript());
+    EXPECT_EQ(c.shown, t.console.transcript());
 
     // Nothing outside the track's directory was created, renamed or written.
     auto now = g.dir.snapshot();

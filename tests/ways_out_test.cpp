@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "format/game_names.h"
 #include "testing/game_dir.h"
 #include "testing/sanitizers.h"
 #include "testing/test_host.h"
@@ -125,17 +126,20 @@ TEST(WaysOut, EveryWayOutLeavesTheGameDirectoryAsPromised) {
        .change = [](GameDir& g) { g.dir.write("race.bak/x", std::string("not a backup")); },
        .type = typeNewDriver,
        .shown = {"\nI could not keep a backup of '"}},
-      // The event's copy cannot be written and nothing was changed, so nothing is reported as
-      // not put back.
-      {.what = "a read-only track text beside an earlier backup",
+      // Beside a backup that no journal names, the driver's file cannot be kept (every name it
+      // could be kept under is taken): it is not overwritten, and as nothing was changed,
+      // nothing is reported as not put back or kept.
+      {.what = "every kept name taken beside an earlier backup",
        .change =
            [](GameDir& g) {
              g.dir.write("TRACKS/OVAL/OVAL.bak", std::string("an earlier run's backup"));
-             g.dir.makeReadOnly("TRACKS/OVAL/OVAL.TXT");
+             for (int n = 0; n < numberedNamesPerFile; ++n) {
+               g.dir.write(game_names::keptOriginalNameFor("TRACKS/OVAL/OVAL.bak", n), std::string("kept"));
+             }
            },
        .type = typeNewDriver,
-       .shown = {"\nI could not write the event's track text"},
-       .notShown = {"I could not put back"}},
+       .shown = {"\nI could not keep a backup of 'TRACKS\\OVAL\\OVAL.txt' as 'TRACKS/OVAL/OVAL.old'.\n"},
+       .notShown = {"I could not put back", "as it stood before this run"}},
 
       // The field list. With the game's own directory as CARS, a field list can name the race
       // CFG file: its setup values would be written back into the restored original.

@@ -6,6 +6,7 @@
 
 #include "cars/car_file_io.h"
 #include "format/game.h"
+#include "format/plain_name.h"
 #include "platform/files.h"
 #include "util/format_text.h"
 
@@ -16,6 +17,9 @@ constexpr Message notPutBack{"\nI could not put back '%s': %s.\nPlease check tha
 // The journal keeps what could not be put back (its car values above all): the next start
 // tries again, unless the driver gives them up.
 constexpr Message triedAgain{"GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n"};
+// The driver's file that stood under a game file's name beside a backup that no journal names:
+// it is his, and stays where the run put it.
+constexpr Message keptAsOld{"'%s' as it stood before this run is kept as '%s'.\n"};
 constexpr Message packageNotDeleted{
     "\nI could not delete the unfinished results package '%s'.\nDo not send it to the Race Directors.\n"};
 
@@ -39,6 +43,15 @@ class Undo {
   // better, so the journal does not keep it.
   bool takeFailedForGood() { return std::exchange(failedForGood_, false); }
 
+  // Said once the restore's own lines are written: where each kept original of the driver is.
+  void tellKeptOriginals() {
+    // Where the cursor stands, as the tool's own messages begin.
+    if (!keptOriginals_.empty()) host_.console.write("\n");
+    for (const auto& [name, old] : keptOriginals_) {
+      host_.console.write(formatText(keptAsOld, printableName(name).c_str(), printableName(old).c_str()));
+    }
+  }
+
   bool operator()(const CreatedPackage& package) {
     if (package.complete || !package.temporaryCreated || removed(package.temporaryHostName)) return true;
     host_.console.write(formatText(packageNotDeleted, package.temporaryHostName.c_str()));
@@ -52,6 +65,7 @@ class Undo {
     }
     // Where the original waits: under its backup, moved there by this run or taken from an
     // earlier run's backup when the copy replaced it.
+    if (file.keptAsOld) keptOriginals_.emplace_back(file.hostName, file.keptOriginalHostName);
     bool originalInBackup = file.originalMoved || (file.copyInPlace && file.originalExisted && file.backupWasThere);
     if (originalInBackup && !backupReady(file)) return false;
     if (file.copyInPlace && !removed(file.hostName)) return reported(file.dosName, copyNotDeleted);
@@ -112,7 +126,9 @@ class Undo {
   bool backupReady(const ReplacedFile& file) {
     auto kind = files::hostFileKind(file.backupHostName, kept_);
     if (kind == files::HostFileKind::regular) return true;
-    if (kind == files::HostFileKind::link && file.originalIsLink && file.originalMoved) return true;
+    if (kind == files::HostFileKind::link && file.originalIsLink && file.originalMoved && !file.backupWasThere) {
+      return true;
+    }
     return reported(file.dosName, kind == files::HostFileKind::missing ? backupMissing : backupNotAFile);
   }
 
@@ -127,6 +143,7 @@ class Undo {
   bool journalKeepsFailures_;
   std::vector<files::FileIdentity> runMade_;  // the packages this run made, whole
   bool failedForGood_ = false;
+  std::vector<std::pair<std::string, std::string>> keptOriginals_;  // host names: the file's, its .old
 };
 
 // The files the run made that stay after it: the packages given their names.
@@ -162,6 +179,7 @@ int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool
   for (const auto& entry : ledger.entries()) {
     if (!std::holds_alternative<CreatedPackage>(entry)) undoEntry(entry);
   }
+  undo.tellKeptOriginals();
   ledger.clear();
   return failures;
 }

@@ -64,6 +64,15 @@ struct FromRecord {
     const bool underWay = (r.originalExisted || r.backupWasThere) && durable::existsNoFollow(r.backup);
     f.originalMoved = underWay && r.originalExisted;
     f.copyInPlace = durable::existsNoFollow(r.host) && (underWay || (!r.originalExisted && !r.backupWasThere));
+    // Beside a backup that no journal named, the file under the name was the driver's, and it
+    // is his until the rename keeps it as ".old": only after that is the backup brought back
+    // and the file under the name the event's copy. The ".old" file itself is never touched.
+    if (!r.keptOriginal.empty()) {
+      f.keptOriginalHostName = r.keptOriginal;
+      f.keptAsOld = durable::existsNoFollow(r.keptOriginal);
+      f.originalMoved = f.originalMoved && f.keptAsOld;
+      f.copyInPlace = f.copyInPlace && f.originalMoved;
+    }
     f.temporaryCreated = durable::existsNoFollow(r.temporary);
     entries.emplace_back(std::move(f));
   }

@@ -1,5 +1,6 @@
 #include "event/backup.h"
 
+#include "format/game_names.h"
 #include "platform/files.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
@@ -12,6 +13,28 @@ constexpr Message cannotKeep{
 [[noreturn]] void cannotKeepBackup(Host& host, const std::string& dosPath, const std::string& backupDosPath) {
   host.console.write(formatText(cannotKeep, dosPath.c_str(), backupDosPath.c_str()));
   throw RunEnd::abandonedRun();
+}
+
+// A backup that no journal names is taken as the original (it may be an earlier run's), but the
+// file under the original's name may be the driver's only copy of his current one: it is kept,
+// under the backup's name with ".old" for ".bak", before the event's copy takes its name.
+void keepOriginalAsOld(Host& host, ChangeLedger& ledger, std::size_t entry, const std::string& dosPath,
+                       files::KeptListings& kept) {
+  ledger.aboutToChange(entry);
+  auto& file = ledger.at<ReplacedFile>(entry);
+  switch (files::renameHostExact(file.hostName, file.keptOriginalHostName, kept)) {
+    case files::RenameOutcome::renamed:
+      file.keptAsOld = true;
+      file.originalMoved = true;  // out of the way: the backup, taken as the original, comes back
+      break;
+    case files::RenameOutcome::sourceMissing:
+      file.originalExisted = false;
+      break;
+    case files::RenameOutcome::targetExists:
+    case files::RenameOutcome::failed:
+      cannotKeepBackup(host, dosPath, file.keptOriginalHostName);
+  }
+  ledger.changed(entry);
 }
 }  // namespace
 
@@ -28,9 +51,10 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   file.originalIsLink = original == files::HostFileKind::link;
   auto backup = files::hostFileKind(file.backupHostName, kept);
   file.backupWasThere = backup != files::HostFileKind::missing;
-  file.copyTemporaryHostName = freeTemporaryNameFor(file.hostName, [&kept](const std::string& name) {
+  auto taken = [&kept](const std::string& name) {
     return files::hostFileKind(name, kept) != files::HostFileKind::missing;
-  });
+  };
+  file.copyTemporaryHostName = freeTemporaryNameFor(file.hostName, taken);
   // Only a file (or a link) is kept as a game file's backup: the restore brings back nothing
   // else under the file's name.
   if (original == files::HostFileKind::directory || original == files::HostFileKind::other) {
@@ -41,9 +65,15 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   if (file.originalExisted && file.backupWasThere && backup != files::HostFileKind::regular) {
     cannotKeepBackup(host, dosPath, backupDosPath);
   }
+  if (file.originalExisted && file.backupWasThere) {
+    file.keptOriginalHostName = game_names::freeKeptOriginalNameFor(file.backupHostName, taken);
+  }
   std::size_t entry = ledger.add(file);
   if (!file.originalExisted) return entry;
-  if (file.backupWasThere) return entry;  // the original stays until the copy replaces it
+  if (file.backupWasThere) {
+    keepOriginalAsOld(host, ledger, entry, dosPath, kept);
+    return entry;
+  }
 
   ledger.aboutToChange(entry);
   auto outcome = files::renameHostExact(file.hostName, file.backupHostName, kept);
@@ -77,13 +107,9 @@ bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::u
 
   ledger.aboutToChange(entry);
   auto& file = ledger.at<ReplacedFile>(entry);
-  bool inPlace = false;
-  if (file.originalExisted && !file.originalMoved) {
-    inPlace = files::replaceHostFile(temporary, file.hostName, kept);
-  } else {
-    inPlace = files::renameHostExact(temporary, file.hostName, kept) == files::RenameOutcome::renamed;
-  }
-  if (!inPlace) return false;
+  // The original is out of the way (under its backup's name, or kept as ".old"), or there was
+  // none: the copy never replaces a file.
+  if (files::renameHostExact(temporary, file.hostName, kept) != files::RenameOutcome::renamed) return false;
   file.temporaryCreated = false;
   file.copyInPlace = true;
   ledger.changed(entry);

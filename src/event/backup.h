@@ -1,16 +1,18 @@
 // The event's copy of a game file (the track text, the race CFG file): the game's own file is
 // kept under its backup name, and the copy takes its exact host name.
 //
-// The backup rename never replaces: a backup left by an earlier run stays as it is (it is taken
-// as the original, which the restore later puts back), and a file that does not exist has
-// nothing to keep. Any other failure stops the run before the file is overwritten: writing the
-// event's copy would destroy the only copy of the driver's file.
+// The backup rename never replaces: a backup that no journal names (an earlier run's, or one the
+// driver made) stays as it is and is taken as the original, which the restore later puts back;
+// the file under the original's name is then the driver's and is kept, renamed to the backup's
+// name with ".old" for ".bak" (the first free of ".old", ".old1", ...), where no restore ever
+// touches it. A file that does not exist has nothing to keep. Any other failure stops the run
+// before the file is overwritten: writing the event's copy would destroy the only copy of the
+// driver's file.
 //
 // The copy is written to a new file in the same directory and then renamed to the original's
 // exact host name, a rename that fails only when a file of exactly that name exists: a name
-// that differs only in case (a file DOS never saw) is never touched, and the copy is never
-// written through a link. When an earlier run's backup kept the original from moving, the copy
-// replaces the original by the host's replacing rename.
+// that differs only in case (a file DOS never saw) is never touched, the copy never replaces a
+// file, and it is never written through a link.
 #pragma once
 
 #include <cstddef>

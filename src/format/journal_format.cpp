@@ -51,6 +51,7 @@ struct Encoder {
     appendText(p, r.backup);
     p.push_back(r.backupWasThere ? 1 : 0);
     appendText(p, r.temporary);
+    if (!r.keptOriginal.empty()) appendText(p, r.keptOriginal);
     return frame(Kind::replacedFile, p);
   }
   Bytes operator()(const Car& r) const {
@@ -114,6 +115,7 @@ class PayloadReader {
     }
     std::copy(got->begin(), got->end(), out.begin());
   }
+  bool atEnd() const { return reader_.atEnd(); }
   bool whole() const { return ok_ && reader_.atEnd(); }
 
  private:
@@ -143,6 +145,7 @@ std::optional<Record> recordFrom(Kind kind, ByteSpan payload) {
       f.backup = r.text();
       f.backupWasThere = r.flag();
       f.temporary = r.text();
+      if (!r.atEnd()) f.keptOriginal = r.text();
       record = f;
       break;
     }

@@ -10,6 +10,9 @@
 //                     originalExisted:u8 backup:text
 //                     backupWasThere:u8 (an earlier run's backup, taken as the original)
 //                     temporary:text (the event's copy is written there first)
+//                     [keptOriginal:text] (present only with an earlier run's backup: the file
+//                     under the original's name is renamed there, to the backup's name with
+//                     ".old" for ".bak", before the copy takes the name)
 //     3 car           dosName:text host:text setupValues:32 bytes (offsets 31 to 62 as read)
 //     4 launch        pid:u32 startTime:u64 (clock ticks after boot, as /proc/PID/stat has it)
 //     5 package       dosName:text host:text (the announced name) temporary:text
@@ -53,6 +56,7 @@ struct ReplacedFile {
   std::string backup;
   bool backupWasThere = false;
   std::string temporary;
+  std::string keptOriginal;  // empty: none
   bool operator==(const ReplacedFile&) const = default;
 };
 

@@ -36,13 +36,19 @@ struct ReplacedFile {
   // link, and only a link may come back in its place. Otherwise only a regular file may.
   bool originalIsLink = false;
   std::string backupHostName;
-  // A backup that an earlier run left behind stood there before this run: it is taken as the
-  // original, and the original stays under its name until the copy replaces it.
+  // A backup that no journal names stood there before this run (an earlier run's, or the
+  // driver's own): it is taken as the original, and the file under the original's name is the
+  // driver's, kept under keptOriginalHostName (the first free of the backup's name with ".old"
+  // for ".bak") before the copy takes the name. No undo renames it back or deletes it.
   bool backupWasThere = false;
+  std::string keptOriginalHostName;
   std::string copyTemporaryHostName;  // the first free of hostName's temporary names (format/game_names.h)
 
   // How far the change has come (each set once the host call that makes it has returned).
-  bool originalMoved = false;     // the original was renamed to the backup
+  // The file under the original's name was moved out of the way (renamed to the backup, or
+  // kept as ".old" beside a backup that was there): the backup comes back under the name.
+  bool originalMoved = false;
+  bool keptAsOld = false;         // the file under the original's name stands under keptOriginalHostName
   bool temporaryCreated = false;  // the temporary file exists (the copy being written to it)
   bool copyInPlace = false;       // the copy has taken hostName
 };

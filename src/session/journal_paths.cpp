@@ -37,6 +37,11 @@ struct NameCheck {
     if (game_names::replacedFileOfRun(settingsOf(header), r.host, r.backup, r.temporary) == nullptr) {
       return refusal(r.host, namesNotTheRuns);
     }
+    // The driver's kept file: only beside a backup the run found, under the name built from it.
+    if (!r.keptOriginal.empty() &&
+        !(r.originalExisted && r.backupWasThere && game_names::isKeptOriginalNameFor(r.keptOriginal, r.backup))) {
+      return refusal(r.keptOriginal, namesNotTheRuns);
+    }
     paths.insert(paths.end(), {r.host, r.backup, r.temporary});
     return std::nullopt;
   }

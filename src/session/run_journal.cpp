@@ -20,8 +20,13 @@ constexpr Message cannotSettle{
 
 struct ToRecord {
   journal_format::Record operator()(const ReplacedFile& f) const {
-    return journal_format::ReplacedFile{f.dosName,        f.hostName,       f.originalExisted,
-                                        f.backupHostName, f.backupWasThere, f.copyTemporaryHostName};
+    return journal_format::ReplacedFile{f.dosName,
+                                        f.hostName,
+                                        f.originalExisted,
+                                        f.backupHostName,
+                                        f.backupWasThere,
+                                        f.copyTemporaryHostName,
+                                        f.keptOriginalHostName};
   }
   journal_format::Record operator()(const PreparedCar& c) const {
     return journal_format::Car{c.dosName, c.hostName, c.ownValues};
