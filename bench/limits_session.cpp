@@ -275,9 +275,11 @@ void LimitsSession::runFloor() {
     open.push_back(fd);
   }
   journal.cars(cars);
+  // Each car's values on the disk before the game, as the tool makes them.
   for (int fd : open) {
     seekTo(fd, 31);
     writeExactly(fd, mandated.data(), mandated.size());
+    must(::fdatasync(fd), "fdatasync");
     ::close(fd);
   }
 
@@ -312,8 +314,11 @@ void LimitsSession::runFloor() {
     ::close(fd);
   }
   writeExactly(package, buffer.data(), 5 + car0FirstTextLength);
+  // The package on the disk before its name, and its name before the journal calls it done.
+  must(::fdatasync(package), "fdatasync");
   ::close(package);
   replaceWith(packageTemporary.c_str(), packageHostName.c_str());
+  syncDirectory(".");
   journal.packageDone(packageHostName);
 
   // The restore.
@@ -325,8 +330,12 @@ void LimitsSession::runFloor() {
     int fd = openWrite(cars[i].c_str());
     seekTo(fd, 31);
     writeExactly(fd, kept[i].data(), kept[i].size());
+    must(::fdatasync(fd), "fdatasync");
     ::close(fd);
   }
+  // What the restore changed survives the power before the journal goes.
+  syncDirectory(".");
+  syncDirectory("TRACKS/OVAL");
   journal.end();
 }
 

@@ -3,11 +3,13 @@
 // a hostile hand could leave, and the journal that cannot be written.
 #include "driver/earlier_run.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -17,6 +19,7 @@
 #include "testing/game_dir.h"
 #include "testing/test_host.h"
 #include "util/crc32.h"
+#include "util/format_text.h"
 
 namespace gridlog::testing {
 namespace {
@@ -75,6 +78,8 @@ struct DeadRun {
 };
 
 const Header sampleHeader{"TRACKS", "CARS", "race.cfg"};
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(EarlierRun, ADeadRunsJournalIsUndoneAndTheRunGoesOn) {
   DeadRun d;
@@ -367,10 +372,20 @@ TEST(EarlierRun, WhileTheGameItStartedStillRunsNothingIsChanged) {
   records.push_back(Launch{static_cast<std::uint32_t>(::getpid()), self->startTime});
   d.writeJournal(sampleHeader, records);
   auto dead = d.g.dir.snapshot();
+  // The process is named as the host shows it, its control bytes written out: a name that
+  // holds an escape sequence never reaches the terminal as one.
+  std::array<char, 17> ownName{};
+  ASSERT_EQ(0, ::prctl(PR_GET_NAME, ownName.data(), 0, 0, 0));
+  ASSERT_EQ(0, ::prctl(PR_SET_NAME, "GAME\x1b[2J\tX", 0, 0, 0));
   TestHost t;
   EXPECT_EQ(1, runSessionToEnd(t));
-  EXPECT_NE(std::string::npos, t.console.transcript().find("\nThe game that an earlier run of GRIDLOG started is still "
-                                                           "running.\nGRIDLOG stops here; nothing was changed.\n"));
+  ASSERT_EQ(0, ::prctl(PR_SET_NAME, ownName.data(), 0, 0, 0));
+  EXPECT_NE(std::string::npos,
+            t.console.transcript().find(formatText("\nThe game that an earlier run of GRIDLOG started is still running "
+                                                   "(process %d, GAME\\x1b[2J\\x09X).\nGRIDLOG stops here; nothing "
+                                                   "was changed.\n",
+                                                   static_cast<int>(::getpid()))))
+      << t.console.transcript();
   EXPECT_EQ(dead, d.g.dir.snapshot());
 
   // Once that process is gone (another start time under the same id), the undo goes ahead.
@@ -394,6 +409,37 @@ TEST(EarlierRun, ASecondRunInTheSameDirectoryRefusesAndChangesNothing) {
                                                            "directory.\nGRIDLOG stops here; nothing was changed.\n"));
   // Not even the dead run's journal is touched: it is the other run's to see to.
   EXPECT_EQ(dead, d.g.dir.snapshot());
+}
+
+// A journal's rewrite cut off by a crash leaves gridlog.jnl.new[N]: only the tool makes those
+// names, and only under the lock, so the next start deletes each (a link itself, never what
+// it points to), with or without a dead run's journal beside it. Names it never makes stay.
+TEST(EarlierRun, TheNextStartDeletesWhatACutOffJournalRewriteLeft) {
+  for (bool withDeadRun : {false, true}) {
+    SCOPED_TRACE(withDeadRun);
+    DeadRun d;
+    if (!withDeadRun) layTree(d.g.dir, d.before);
+    const TreeSnapshot start = d.g.dir.snapshot();
+    d.g.dir.makeDir("elsewhere");
+    d.g.dir.write("elsewhere/victim", std::string("kept"));
+    d.g.dir.write("gridlog.jnl.new", std::string("a rewrite cut off"));
+    d.g.dir.write("gridlog.jnl.new12", std::string("another"));
+    ASSERT_EQ(0, ::symlink("elsewhere/victim", (d.g.dir.path() + "/gridlog.jnl.new3").c_str()));
+    d.g.dir.makeDir("gridlog.jnl.new4");
+    const std::vector<std::string> notTheTools = {"gridlog.jnl.new0", "gridlog.jnl.newer", "GRIDLOG.JNL.NEW",
+                                                  "gridlog.jnl.new1000"};
+    for (const auto& name : notTheTools) d.g.dir.write(name, std::string("the driver's"));
+    TestHost t;
+    runSessionToEnd(t);
+    EXPECT_EQ(withDeadRun, t.console.transcript().find(everythingBack) != std::string::npos);
+    auto after = d.g.dir.snapshot();
+    EXPECT_EQ(bytesOf("kept"), after["elsewhere/victim"]);
+    EXPECT_EQ(1U, after.count("gridlog.jnl.new4/"));
+    for (const auto& name : notTheTools) EXPECT_EQ(bytesOf("the driver's"), after[name]) << name;
+    for (const auto& name : notTheTools) after.erase(name);
+    for (const char* name : {"elsewhere/", "elsewhere/victim", "gridlog.jnl.new4/"}) after.erase(name);
+    EXPECT_EQ(withDeadRun ? d.before : start, after);
+  }
 }
 
 // A run whose journal cannot be written changes no game file: the first change waits for it.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -58,6 +59,7 @@ struct Outcome {
   int status = 0;
   long operations = 0;  // the file operations the run made
   std::string transcript;
+  std::size_t launches = 0;  // how often the game was started
   TreeSnapshot before;
   TreeSnapshot after;
 };
@@ -114,6 +116,7 @@ Outcome runFaulted(const Scenario& scenario, long failAt) {
   outcome.operations = fault_injection::operationCount();
   fault_injection::arm(0);
   outcome.transcript = t.console.transcript();
+  outcome.launches = t.launcher.launches.size();
   outcome.after = g.dir.snapshot();
   return outcome;
 }
@@ -215,6 +218,35 @@ TEST_P(FaultInjection, EveryFailingFileOperationLeavesEveryOriginal) {
   EXPECT_EQ(0, withLoss);
   std::printf("[ figures  ] %s: %ld fault-injection points tried, %ld left an original missing\n", GetParam().name,
               operations, withLoss);
+}
+
+// A car file that does not take the mandated values (its seek, write, sync or close fails:
+// an I/O error, a full disk) stops the run before the game: the driver must not race on his
+// own setup. The message names the car and the fault; every file is put back.
+TEST(FaultInjection, ACarThatDoesNotTakeTheMandatedValuesStopsTheRunBeforeTheGame) {
+  const Scenario fresh{"FreshDirectory"};
+  const long operations = runFaulted(fresh, 0).operations;
+  const std::string opening = "\nGRIDLOG cannot go on: the mandated setup values could not be written into '";
+  std::map<std::string, int> stopsPerCar;
+  for (long k = 1; k <= operations; ++k) {
+    Outcome o = runFaulted(fresh, k);
+    auto at = o.transcript.find(opening);
+    if (at == std::string::npos) continue;
+    SCOPED_TRACE("file operation " + std::to_string(k));
+    auto end = o.transcript.find('\'', at + opening.size());
+    ASSERT_NE(std::string::npos, end);
+    const std::string car = o.transcript.substr(at + opening.size(), end - at - opening.size());
+    ++stopsPerCar[car];
+    const std::string rest = "' (Input/output error).\nThe game files are put back.\n";
+    EXPECT_EQ(rest, o.transcript.substr(end, rest.size()));
+    EXPECT_EQ(1, o.status);
+    EXPECT_EQ(0U, o.launches);
+    EXPECT_EQ("", brokenPromises(o)) << o.transcript;
+    EXPECT_EQ(o.before, o.after);
+  }
+  // Each car's seek, write, sync and close.
+  EXPECT_EQ((std::map<std::string, int>{{"CARS\\car0.car", 4}, {"CARS\\car1.car", 4}, {"CARS\\car2.car", 4}}),
+            stopsPerCar);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, FaultInjection,

@@ -350,9 +350,10 @@ TEST(Files, TextFilesThatCannotBeReadOrWritten) {
 }
 
 // The save goes to a new file that takes the old one's name only when it is complete: a failed
-// write leaves the old file whole, a link at either name is replaced itself and the file it
-// points to (outside the game directory, say) is never written, and a new file that a cut-off
-// save left is replaced.
+// write leaves the old file whole, a link at the name is replaced itself and the file it
+// points to (outside the game directory, say) is never written, and whatever stands under a
+// new file's name (the driver's own lapbook.new, a link) is kept as it is: the save takes the
+// first free of lapbook.new, lapbook.new1, ...
 TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
   TempDir dir;
   dir.makeDir("elsewhere");
@@ -363,28 +364,34 @@ TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
   ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"a", "b"}));
   EXPECT_EQ("a\r\nb\r\n", textOf(dir.read("lapbook.ini")));
   EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind(dir.path() + "/lapbook.ini"));
-  EXPECT_FALSE(dir.exists("lapbook.new"));
+  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind(dir.path() + "/lapbook.new"));
+  EXPECT_FALSE(dir.exists("lapbook.new1"));
   EXPECT_EQ("victim\n", textOf(dir.read("elsewhere/victim")));
   EXPECT_EQ("other\n", textOf(dir.read("elsewhere/other")));
 
-  dir.write("lapbook.new", std::string("left by a save that was cut off"));
+  ASSERT_EQ(0, ::unlink((dir.path() + "/lapbook.new").c_str()));
+  dir.write("lapbook.new", std::string("the driver's own"));
+  dir.write("LAPBOOK.NEW1", std::string("his too"));
   ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"c"}));
   EXPECT_EQ("c\r\n", textOf(dir.read("lapbook.ini")));
-  EXPECT_FALSE(dir.exists("lapbook.new"));
+  EXPECT_EQ("the driver's own", textOf(dir.read("lapbook.new")));
+  EXPECT_EQ("his too", textOf(dir.read("LAPBOOK.NEW1")));
+  EXPECT_EQ((std::set<std::string>{"elsewhere", "lapbook.ini", "lapbook.new", "LAPBOOK.NEW1"}), namesIn(dir));
 
   // Every file operation of the save failing in turn (a full disk at the write, an I/O error
-  // at the close): the old file stays whole, and no new file is left.
-  for (long k = 1; k <= 8; ++k) {
+  // at the sync or the close): the old file stays whole, and no new file is left.
+  bool savedOnce = false;
+  for (long k = 1; k <= 16 && !savedOnce; ++k) {
     SCOPED_TRACE(k);
     fault_injection::arm(k);
     bool saved = files::writeTextLines("lapbook.ini", "lapbook.new", {"d"});
     fault_injection::arm(0);
     EXPECT_EQ(saved ? "d\r\n" : "c\r\n", textOf(dir.read("lapbook.ini")));
-    EXPECT_FALSE(dir.exists("lapbook.new"));
-    if (saved) {
-      ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"c"}));
-    }
+    EXPECT_FALSE(dir.exists("lapbook.new2"));
+    EXPECT_EQ("the driver's own", textOf(dir.read("lapbook.new")));
+    savedOnce = saved;
   }
+  EXPECT_TRUE(savedOnce);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cars/car_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/heap_block.h"
 #include "util/format_text.h"
+#include "util/run_end.h"
 
 namespace gridlog {
 namespace {
@@ -18,6 +20,9 @@ namespace {
 // Why the field list is refused, filled into its refusal (cars/field_list.cpp).
 constexpr Message carIsReplacedFile{"the car file '%s' is a file the event replaces"};
 constexpr Message carsAreOneFile{"the car files '%s' and '%s' are one file"};
+constexpr Message mandatedNotWritten{
+    "\nGRIDLOG cannot go on: the mandated setup values could not be written into '%s' (%s).\n"
+    "The game files are put back.\n"};
 
 struct OpenCar {
   std::size_t car;
@@ -108,10 +113,19 @@ void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
   state.changes.aboutToChange(*first, count);
   for (std::size_t k = 0; k < cars.size(); ++k) {
     // From the first write on, the restore must put this car's values back.
-    state.changes.at<PreparedCar>(*first + k).writeBegun = true;
-    writeSetupValues(cars[k].file, state.racedCars[cars[k].car].setupValues);
+    auto& prepared = state.changes.at<PreparedCar>(*first + k);
+    prepared.writeBegun = true;
+    // Each car's values reach the disk before the briefing: a driver must never race on
+    // setups that a power loss during the game could turn back into his own. A car that did
+    // not take them stops the run; the game would run on a setup the league did not mandate.
+    files::File& file = cars[k].file;
+    if (!writeSetupValues(file, state.racedCars[cars[k].car].setupValues) || !file.sync() || !file.close()) {
+      host.console.write(formatText(mandatedNotWritten, prepared.dosName.c_str(), std::strerror(file.error())));
+      cars.clear();
+      throw RunEnd::abandonedRun();
+    }
   }
-  cars.clear();  // closes the files
+  cars.clear();
   state.changes.changed(*first, count);
 }
 

@@ -7,8 +7,10 @@
 #include "cars/car_file_io.h"
 #include "format/game.h"
 #include "format/plain_name.h"
+#include "platform/durable.h"
 #include "platform/files.h"
 #include "util/format_text.h"
+#include "util/host_paths.h"
 
 namespace gridlog {
 namespace {
@@ -101,10 +103,21 @@ class Undo {
         host_.console.write(formatText(notPutBack, car.dosName.c_str(), carFileIsPackage.c_str()));
         return false;
       }
-      bool written = length && writeSetupValues(*file, own);
+      // Synced before the journal that holds these values can go.
+      bool written = length && writeSetupValues(*file, own) && file->sync();
       if (file && file->close() && written) return true;
     }
     return reported(car.dosName, setupValuesNotWritten);
+  }
+
+  // fsync of each directory in which the undo renamed or deleted: the journal that describes
+  // those changes may go only once they survive the machine's power loss.
+  bool syncChangedDirectories() const {
+    bool synced = true;
+    for (const auto& directory : changedDirectories_) {
+      synced = durable::syncDirectoryOf(host_paths::joined(directory, ".")) && synced;
+    }
+    return synced;
   }
 
  private:
@@ -114,10 +127,20 @@ class Undo {
     return false;
   }
 
+  void changedIn(const std::string& hostName) {
+    std::string directory = host_paths::folderOf(hostName);
+    if (std::find(changedDirectories_.begin(), changedDirectories_.end(), directory) == changedDirectories_.end()) {
+      changedDirectories_.push_back(std::move(directory));
+    }
+  }
+
   // The file is gone: deleted now, or not there to begin with.
   bool removed(const std::string& hostName) {
-    return files::removeHostFile(hostName, kept_) ||
-           files::hostFileKind(hostName, kept_) == files::HostFileKind::missing;
+    if (files::removeHostFile(hostName, kept_)) {
+      changedIn(hostName);
+      return true;
+    }
+    return files::hostFileKind(hostName, kept_) == files::HostFileKind::missing;
   }
 
   // The backup is a regular file (or the link that the original was), there to be renamed
@@ -134,7 +157,11 @@ class Undo {
 
   bool renameBack(const ReplacedFile& file) {
     auto outcome = files::renameHostExact(file.backupHostName, file.hostName, kept_);
-    if (outcome == files::RenameOutcome::renamed) return true;
+    if (outcome == files::RenameOutcome::renamed) {
+      changedIn(file.hostName);
+      changedIn(file.backupHostName);
+      return true;
+    }
     return reported(file.dosName, outcome == files::RenameOutcome::sourceMissing ? backupMissing : backupNotRenamed);
   }
 
@@ -142,6 +169,7 @@ class Undo {
   files::KeptListings& kept_;
   bool journalKeepsFailures_;
   std::vector<files::FileIdentity> runMade_;  // the packages this run made, whole
+  std::vector<std::string> changedDirectories_;
   bool failedForGood_ = false;
   std::vector<std::pair<std::string, std::string>> keptOriginals_;  // host names: the file's, its .old
 };
@@ -164,7 +192,7 @@ int undoLedger(Host& host, ChangeLedger& ledger) {
   return undoLedger(host, ledger, kept);
 }
 
-int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures) {
+int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures, bool* synced) {
   Undo undo(host, kept, journalKeepsFailures, filesTheRunMade(ledger));
   int failures = 0;
   auto undoEntry = [&](const LedgerEntry& entry) {
@@ -181,6 +209,8 @@ int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool
   }
   undo.tellKeptOriginals();
   ledger.clear();
+  const bool directoriesSynced = undo.syncChangedDirectories();
+  if (synced != nullptr) *synced = directoriesSynced;
   return failures;
 }
 
@@ -191,10 +221,11 @@ void undoRun(Host& host, SessionState& state) {
 
 void undoRun(Host& host, SessionState& state, files::KeptListings& kept) {
   state.packageHandle.reset();  // the unfinished package is closed before it is deleted
-  state.filesNotPutBack += undoLedger(host, state.changes, kept, state.journal.active());
+  bool synced = true;
+  state.filesNotPutBack += undoLedger(host, state.changes, kept, state.journal.active(), &synced);
   // The journal follows at once: deleted when everything is back, otherwise holding only what
-  // is not yet undone.
-  if (!state.journal.settle(state.changes.notPutBack())) ++state.filesNotPutBack;
+  // is not yet undone; left as it stands when what was put back could not be made durable.
+  if (!state.journal.settle(state.changes.notPutBack(), synced)) ++state.filesNotPutBack;
 }
 
 }  // namespace gridlog

@@ -29,7 +29,10 @@ void undoRun(Host& host, SessionState& state, files::KeptListings& kept);
 // entries could not be put back (each named on the screen and kept as not put back). Needs
 // nothing but the entries, so a ledger read back from disk is undone by the same code. When
 // the journal keeps what fails, each such file's message says that the next start tries again.
+// Each car put back is synced, and so is each directory in which the undo renamed or deleted;
+// `synced`, when given, tells whether all of those syncs succeeded.
 int undoLedger(Host& host, ChangeLedger& ledger);
-int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures = false);
+int undoLedger(Host& host, ChangeLedger& ledger, files::KeptListings& kept, bool journalKeepsFailures = false,
+               bool* synced = nullptr);
 
 }  // namespace gridlog

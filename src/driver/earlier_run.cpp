@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "cars/restore.h"
+#include "format/game_names.h"
 #include "platform/durable.h"
 #include "results/banner.h"
 #include "results/package_writer.h"
 #include "session/journal_paths.h"
 #include "session/run_journal.h"
 #include "util/format_text.h"
+#include "util/printable_text.h"
 #include "util/run_end.h"
 
 namespace gridlog {
@@ -18,7 +20,8 @@ constexpr Message anotherRun{
     "\nAnother run of GRIDLOG is working in this directory.\nGRIDLOG stops here; nothing was changed.\n"};
 constexpr Message cannotLock{"\nThe game directory cannot be locked: %s.\nGRIDLOG stops here; nothing was changed.\n"};
 constexpr Message gameStillRuns{
-    "\nThe game that an earlier run of GRIDLOG started is still running.\nGRIDLOG stops here; nothing was changed.\n"};
+    "\nThe game that an earlier run of GRIDLOG started is still running (process %d, %s).\n"
+    "GRIDLOG stops here; nothing was changed.\n"};
 constexpr Message earlierRunUnfinished{
     "\nAn earlier run of GRIDLOG did not finish.\nThe game files it changed are put back.\n"};
 constexpr Message everythingBack{"Every game file is back as it was.\n"};
@@ -113,6 +116,7 @@ std::vector<LedgerEntry> entriesFromJournal(const std::vector<journal_format::Re
 void lockGameDirectory(Host& host, SessionState& state) {
   switch (state.directoryLock.take(".")) {
     case durable::DirectoryLock::Outcome::taken:
+      removeJournalLeftovers();
       return;
     case durable::DirectoryLock::Outcome::heldByAnother:
       host.console.write(anotherRun);
@@ -120,6 +124,12 @@ void lockGameDirectory(Host& host, SessionState& state) {
     case durable::DirectoryLock::Outcome::failed:
       host.console.write(formatText(cannotLock, std::strerror(errno)));
       throw RunEnd::finishedWith(1);
+  }
+}
+
+void removeJournalLeftovers() {
+  for (const auto& name : durable::namesIn(".")) {
+    if (game_names::isJournalTemporaryName(name)) durable::removeDurably(name);
   }
 }
 
@@ -132,7 +142,8 @@ void undoEarlierRun(Host& host, SessionState& state) {
   for (const auto& record : journal.records) {
     const auto* launch = std::get_if<journal_format::Launch>(&record);
     if (launch != nullptr && durable::processLives(launch->pid, launch->startTime)) {
-      host.console.write(gameStillRuns);
+      host.console.write(formatText(gameStillRuns, static_cast<int>(launch->pid),
+                                    printableText(durable::processName(launch->pid)).c_str()));
       throw RunEnd::finishedWith(1);
     }
   }

@@ -12,8 +12,13 @@
 namespace gridlog {
 
 // Takes the exclusive lock on the current directory; ends the run, with nothing changed, when
-// another run of GRIDLOG holds it.
+// another run of GRIDLOG holds it. With the lock taken, every gridlog.jnl.new[N] there goes
+// (file or link): only the journal's rewrite makes those names, and only under the lock, so
+// each is what a run cut off inside a rewrite left.
 void lockGameDirectory(Host& host, SessionState& state);
+
+// Deletes every gridlog.jnl.new[N] of the current directory that is no directory.
+void removeJournalLeftovers();
 
 // When the journal of an earlier run stands in the directory: refuses while the game that run
 // started still runs, refuses a journal that cannot be read, and otherwise puts back what it

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/byte_reader.h"
 
@@ -93,5 +94,12 @@ std::optional<ProcessStamp> processStamp(std::uint32_t pid);
 // True when the process with that id and start time exists and is not a zombie (where init
 // does not reap orphans, a killed game stays one).
 bool processLives(std::uint32_t pid, std::uint64_t startTime);
+// The process's command name as /proc/PID/comm gives it (without its line end); empty when
+// it cannot be read. The bytes are the process's own: show them through printableText.
+std::string processName(std::uint32_t pid);
+
+// The names in a directory (not "." nor ".."), in the order the host lists them; empty when it
+// cannot be listed.
+std::vector<std::string> namesIn(const std::string& directory);
 
 }  // namespace gridlog::durable

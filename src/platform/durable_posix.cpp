@@ -1,5 +1,6 @@
 // Durable files on POSIX: flock, O_EXCL|O_NOFOLLOW creates, fsync of files and directories,
 // O_NOFOLLOW|O_NONBLOCK reads, and /proc/PID/stat.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -261,6 +263,27 @@ std::optional<ProcessStamp> processStamp(std::uint32_t pid) {
 bool processLives(std::uint32_t pid, std::uint64_t startTime) {
   auto stamp = processStamp(pid);
   return stamp && stamp->startTime == startTime && stamp->state != 'Z' && stamp->state != 'X';
+}
+
+std::string processName(std::uint32_t pid) {
+  if (pid == 0) return {};
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm", std::ios::binary);
+  // The name may hold any byte but NUL, a line end too: only the one the kernel adds goes.
+  std::string name((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(listing);
+  return names;
 }
 
 }  // namespace gridlog::durable

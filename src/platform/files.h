@@ -159,8 +159,13 @@ class File {
   std::optional<std::size_t> read(std::span<std::uint8_t> buffer);
   // Writes all of the bytes, or reports false.
   bool write(std::span<const std::uint8_t> bytes);
+  // Makes what was written survive the machine's power loss (fdatasync: the bytes and what is
+  // needed to read them back, not the times).
+  bool sync();
   // Closes now and reports whether the file was written out without error.
   bool close();
+  // The errno of the last seek, write, sync or close that failed (EIO for an injected fault).
+  int error() const { return error_; }
 
  private:
   File(int fd, std::optional<std::uint64_t> length, std::optional<FileIdentity> id)
@@ -169,6 +174,8 @@ class File {
   static std::optional<File> create(std::string_view dosName, KeptListings* kept);
   static std::optional<File> createNewHost(const std::string& hostPath, KeptListings* kept);
   static std::optional<File> openHostReadWrite(const std::string& hostPath, KeptListings* kept);
+  // Keeps the error and reports false.
+  bool failed(int error);
   // The open's own check (a regular file; for writing, not read-only), from what a kept
   // listing's phase already saw of the file when it can.
   static std::optional<File> checked(int fd, const std::string& hostPath, bool forWriting, KeptListings* kept);
@@ -178,6 +185,7 @@ class File {
   // the length right after opening (each car file of a field of 40, the race CFG file).
   std::optional<std::uint64_t> lengthAtOpen_;
   std::optional<FileIdentity> idAtOpen_;
+  int error_ = 0;
   // What the phase's kept listings know of this file: its first write makes them forget its
   // length.
   std::weak_ptr<detail::FileFacts> facts_;
@@ -185,10 +193,12 @@ class File {
 
 // Text mode, used for the parameters file only: lines are read accepting CR LF or a bare LF,
 // and written with CR LF. Nothing when the file cannot be read or written. The lines are
-// written to a new file of the second name (in the same directory; one left by an earlier save
-// is replaced) and that file is renamed over the first name once it is complete, so a failed
-// save leaves the old file as it was and nothing is ever written through a link. A read-only
-// file is not replaced, as under DOS.
+// written to a new file in the same directory, the first free of the second name, that name
+// with "1", "2", ... up to newFileNames - 1 (a file under one of them is never touched), synced,
+// and renamed over the first name once it is complete, so a failed save or a power loss
+// leaves the old file as it was and nothing is ever written through a link. A read-only file
+// is not replaced, as under DOS.
+constexpr int newFileNames = 1000;
 std::optional<std::vector<std::string>> readTextLines(std::string_view dosName);
 bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dos_names_posix.h"
+#include "platform/durable.h"
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 
@@ -330,6 +331,7 @@ File::File(File&& other) noexcept
       hostPath_(std::move(other.hostPath_)),
       lengthAtOpen_(std::exchange(other.lengthAtOpen_, std::nullopt)),
       idAtOpen_(std::exchange(other.idAtOpen_, std::nullopt)),
+      error_(std::exchange(other.error_, 0)),
       facts_(std::move(other.facts_)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -340,6 +342,7 @@ File& File::operator=(File&& other) noexcept {
     facts_ = std::move(other.facts_);
     lengthAtOpen_ = std::exchange(other.lengthAtOpen_, std::nullopt);
     idAtOpen_ = std::exchange(other.idAtOpen_, std::nullopt);
+    error_ = std::exchange(other.error_, 0);
   }
   return *this;
 }
@@ -364,8 +367,10 @@ std::optional<FileIdentity> File::id() {
 }
 
 bool File::seek(std::uint64_t offset) {
-  if (fault_injection::failHere()) return false;
-  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  if (fault_injection::failHere()) return failed(EIO);
+  if (fd_ < 0) return failed(EBADF);
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset)) return true;
+  return failed(errno != 0 ? errno : EIO);
 }
 
 std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
@@ -385,8 +390,8 @@ std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
 }
 
 bool File::write(std::span<const std::uint8_t> bytes) {
-  if (fault_injection::failHere()) return false;
-  if (fd_ < 0) return false;
+  if (fault_injection::failHere()) return failed(EIO);
+  if (fd_ < 0) return failed(EBADF);
   lengthAtOpen_.reset();
   if (auto facts = facts_.lock()) facts->length.reset();
   std::size_t done = 0;
@@ -394,19 +399,34 @@ bool File::write(std::span<const std::uint8_t> bytes) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return failed(errno);
     }
     done += static_cast<std::size_t>(n);
   }
   return true;
 }
 
+bool File::sync() {
+  if (fault_injection::failHere()) return failed(EIO);
+  if (fd_ < 0) return failed(EBADF);
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) return failed(errno);
+  }
+  return true;
+}
+
 bool File::close() {
   lengthAtOpen_.reset();
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return failed(EBADF);
   int fd = std::exchange(fd_, -1);
   bool injected = fault_injection::failHere();
-  return ::close(fd) == 0 && !injected;
+  if (::close(fd) != 0) return failed(errno);
+  return !injected || failed(EIO);
+}
+
+bool File::failed(int error) {
+  error_ = error != 0 ? error : EIO;
+  return false;
 }
 
 std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName) {
@@ -447,19 +467,31 @@ bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, c
     text += "\r\n";
   }
   const std::string target = resolveDosPath(dosName);
-  const std::string fresh = resolveDosPath(newFileDosName);
-  // A new file left by a save that was cut off is replaced; a link there is removed, never
-  // written through.
-  struct stat st {};
-  if (::lstat(fresh.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) removeHostFile(fresh);
+  // The first free of the new file's names: whatever stands under one (the driver's own file,
+  // a link) is never touched, never written through.
+  std::string fresh;
+  for (int number = 0; number < newFileNames && fresh.empty(); ++number) {
+    std::string name(newFileDosName);
+    if (number > 0) name += std::to_string(number);
+    std::string host = resolveDosPath(name);
+    if (hostFileKind(host) == HostFileKind::missing) fresh = std::move(host);
+  }
+  if (fresh.empty()) return false;
   auto file = File::createNewHost(fresh);
   if (!file) return false;
-  bool ok = file->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  // On the disk before it takes the name: a power loss leaves the old file or the new one,
+  // whole, never an empty one.
+  bool ok = file->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) && file->sync();
   ok = file->close() && ok;
   // The old file goes only when the new one is complete: a full disk costs nothing.
   if (ok) ok = replaceHostFile(fresh, target);
-  if (!ok) removeHostFile(fresh);
-  return ok;
+  if (!ok) {
+    removeHostFile(fresh);
+    return false;
+  }
+  // Either file under the name is whole, so a directory that cannot be synced fails nothing.
+  durable::syncDirectoryOf(target);
+  return true;
 }
 
 }  // namespace gridlog::files

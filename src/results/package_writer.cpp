@@ -8,6 +8,7 @@
 #include "format/game_names.h"
 #include "format/results_package.h"
 #include "format/scramble.h"
+#include "platform/durable.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
 #include "results/briefing.h"
@@ -194,7 +195,9 @@ void finishResultsPackage(Host& host, SessionState& state, files::KeptListings& 
   std::size_t textLength = std::min<std::size_t>(car0.firstTextLength, car0.firstText.size());
   trailer.firstText.assign(car0.firstText.begin(), car0.firstText.begin() + static_cast<std::ptrdiff_t>(textLength));
   trailer.byteAt28 = car0.byteAt28;
-  bool written = state.packageHandle->write(package_format::encodeTrailer(trailer));
+  // On the disk before it takes the announced name: a package that a power loss could leave
+  // empty or cut must never stand under the name the driver is told to send.
+  bool written = state.packageHandle->write(package_format::encodeTrailer(trailer)) && state.packageHandle->sync();
   if (!state.packageHandle->close() || !written) {
     abandonPackage(host, packageNotWritten, state.resultsFileName.str());
   }
@@ -204,6 +207,11 @@ void finishResultsPackage(Host& host, SessionState& state, files::KeptListings& 
   state.changes.aboutToChange(*entry);
   auto& package = state.changes.at<CreatedPackage>(*entry);
   if (!files::replaceHostFile(package.temporaryHostName, package.hostName, kept)) {
+    abandonPackage(host, packageNotWritten, state.resultsFileName.str());
+  }
+  // The name itself is durable before the journal calls the package complete.
+  if (!durable::syncDirectoryOf(package.hostName)) {
+    files::removeHostFile(package.hostName, kept);
     abandonPackage(host, packageNotWritten, state.resultsFileName.str());
   }
   package.temporaryCreated = false;

@@ -128,13 +128,17 @@ void RunJournal::checkAfterGame() {
   if (launchError_ != 0) fail(std::exchange(launchError_, 0));
 }
 
-bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack) {
+bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack, bool restoreSynced) {
   if (!active()) return true;
   settled_ = true;
   file_.reset();
   int error = 0;
   bool settled = false;
-  if (notPutBack.empty()) {
+  if (!restoreSynced) {
+    // What was put back might not survive the power: the journal stays as it was written, and
+    // the next start's undo, which repeats harmlessly, makes it so.
+    error = errno;
+  } else if (notPutBack.empty()) {
     settled = durable::removeDurably(journalFileName);
     if (!settled) error = errno;
     rewritten_ = !settled;

@@ -59,8 +59,9 @@ class RunJournal final : public ChangeWatcher {
   bool active() const { return !settled_ && (file_.has_value() || rewritten_); }
 
   // After the undo: the journal deleted when nothing is left to undo, or replaced by one that
-  // holds only `notPutBack`. False, with a message, when that could not be done.
-  bool settle(const std::vector<LedgerEntry>& notPutBack);
+  // holds only `notPutBack`; left as it stands when the undo's changes could not be synced
+  // (`restoreSynced` false). False, with a message, when it could not be brought up to date.
+  bool settle(const std::vector<LedgerEntry>& notPutBack, bool restoreSynced = true);
 
  private:
   void append(const std::vector<journal_format::Record>& records, bool sync);

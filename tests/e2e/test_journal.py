@@ -135,13 +135,32 @@ def two_runs_at_once(ctx):
 # The system calls of the trace: "PID name(args) = result", with -y naming each descriptor's file.
 TRACE_LINE = re.compile(r"^(\d+)\s+(\w+)\((.*)\)\s+=\s+(-?\d+)")
 FD_PATH = re.compile(r"^(-?\d+)<([^>]*)>")
+# A path argument and the directory it is taken in: "AT_FDCWD, \"name\"" or "4</dir>, \"name\"".
+AT_PATH = re.compile(r'(AT_FDCWD(?:<[^>]*>)?|-?\d+<[^>]*>),\s*"([^"]*)"')
+
+
+def paths_of(call, args, cwd):
+    """The absolute paths that a call names, each taken in its directory."""
+    if call in ("rename", "unlink", "link", "open"):
+        return [os.path.normpath(os.path.join(cwd, p)) for p in re.findall(r'"([^"]*)"', args)]
+    paths = []
+    for base, name in AT_PATH.findall(args):
+        directory = cwd if base.startswith("AT_FDCWD") else FD_PATH.match(base).group(2)
+        paths.append(os.path.normpath(os.path.join(directory, name)))
+    return paths
 
 
 def power_loss_trace(ctx):
-    """Each change of a game file begins only after the fsync of the journal record that
-    describes it: at every change, every byte written to the journal has been synced (and the
-    directory was synced with the journal's creation); and each backup rename is synced in its
-    directory before the event's copy takes the original's name."""
+    """The order that survives a power loss, read off the real binary's system calls:
+    - each change of a game file begins only after the fsync of the journal record that
+      describes it (every byte written to the journal synced, its directory synced with its
+      creation), and each backup rename is synced in its directory before the event's copy
+      takes the original's name;
+    - the car files that received the mandated values are synced before the game starts;
+    - the package is synced before it takes its announced name, and that name is synced in its
+      directory before the journal calls the package complete;
+    - the journal is deleted only when every file the restore wrote is synced and every
+      directory in which the run renamed, created or deleted is synced after its last change."""
     try:
         subprocess.run(["strace", "-o", os.devnull, "true"], check=True, capture_output=True)
     except (OSError, subprocess.CalledProcessError):
@@ -154,16 +173,22 @@ def power_loss_trace(ctx):
     dialogue = b"abc\nTRACKS\nCARS\nrace.cfg\nn7\nGr"
     run = subprocess.run(["strace", "-f", "-qq", "-y", "-s", "0", "-o", trace,
                           "-e", "trace=openat,write,pwrite64,rename,renameat,renameat2,unlink,unlinkat,link,linkat,"
-                                "fsync,fdatasync,execve",
+                                "fsync,fdatasync,syncfs,execve",
                           ctx.gridlog, "game.exe", "-s", "abcr07g5.stn"],
                          cwd=g.root, input=dialogue, capture_output=True, timeout=120)
     check_equal(0, run.returncode, "exit status of the traced run (%r)" % run.stdout[-400:])
     journal = os.path.join(root, "gridlog.jnl")
+    cars = os.path.join(root, "CARS")
     tool = None
     unsynced = False
     journal_made = False
     directory_synced = False
     backup_pending = False
+    package_name_pending = False
+    game_started = False
+    journal_removed = False
+    dirty_files = set()  # game files written and not synced since
+    dirty_directories = set()  # directories with a rename, create or delete not synced since
     changes = 0
     with open(trace) as f:
         for line in f:
@@ -173,25 +198,46 @@ def power_loss_trace(ctx):
             pid, call, args, result = int(m.group(1)), m.group(2), m.group(3), int(m.group(4))
             if tool is None:
                 tool = pid
+            if call == "execve" and pid != tool and result == 0 and "game.exe" in args:
+                game_started = True
+                left = sorted(p for p in dirty_files if p.startswith(cars + "/"))
+                check(not left, "the game started while car files were not synced: %r" % left)
+                continue
             if pid != tool or result < 0:
                 continue  # the game's own calls, and calls that changed nothing
             fd = FD_PATH.match(args)
             fd_path = fd.group(2) if fd else ""
-            paths = [p for p in re.findall(r'"([^"]*)"', args)]
+            paths = paths_of(call, args, root)
             if call in ("write", "pwrite64", "fsync", "fdatasync") and fd_path.startswith(journal):
                 if call in ("write", "pwrite64"):
                     unsynced = fd_path == journal
+                    if fd_path == journal:
+                        check(not package_name_pending,
+                              "the journal was written before the package's name was synced in its directory")
                 elif fd_path == journal:
                     unsynced = False
                 continue
-            if call == "openat" and paths and paths[0] == "gridlog.jnl" and "O_CREAT" in args:
+            if call == "openat" and paths and paths[0] == journal and "O_CREAT" in args:
                 journal_made = True
                 continue
-            if call in ("fsync", "fdatasync"):
+            if call in ("fsync", "fdatasync", "syncfs"):
+                if call == "syncfs":
+                    dirty_files.clear()
+                    dirty_directories.clear()
+                dirty_files.discard(fd_path)
+                dirty_directories.discard(fd_path)
                 if fd_path == root:
                     directory_synced = True
+                    package_name_pending = False
                 if backup_pending and os.path.isdir(fd_path):
                     backup_pending = False
+                continue
+            if call.startswith("unlink") and paths and paths[0] == journal:
+                journal_removed = True
+                check(not dirty_files, "the journal was deleted before these files were synced: %r"
+                      % sorted(dirty_files))
+                check(not dirty_directories, "the journal was deleted before these directories were synced: %r"
+                      % sorted(dirty_directories))
                 continue
             # A change: a write into a game file, a file created, renamed or deleted there.
             touches = [fd_path] if call in ("write", "pwrite64") else paths
@@ -200,7 +246,7 @@ def power_loss_trace(ctx):
                     continue
             if call in ("write", "pwrite64") and not fd_path.startswith(root + "/"):
                 continue  # the screen
-            if any(p.endswith("gridlog.jnl") or p.endswith("gridlog.jnl.new") for p in touches):
+            if any(p.startswith(journal) for p in touches):
                 continue
             if not journal_made:
                 continue  # nothing of the game's: only the run's own files can come before
@@ -208,11 +254,22 @@ def power_loss_trace(ctx):
             where = "%s(%s)" % (call, ", ".join(touches))
             check(not unsynced, "%s began while the journal held a record not yet synced" % where)
             check(directory_synced, "%s began before the journal's directory was synced" % where)
+            if call in ("write", "pwrite64"):
+                dirty_files.add(fd_path)
+            else:
+                dirty_directories.update(os.path.dirname(p) for p in touches)
             if call.startswith("rename") and len(paths) == 2 and paths[0].endswith(".new"):
                 check(not backup_pending, "%s took the original's name before its backup rename was synced" % where)
-            if call.startswith("rename") and len(paths) == 2 and paths[1].endswith(".bak"):
-                backup_pending = True
+                if paths[1].endswith(".res"):
+                    check(paths[0] not in dirty_files, "%s named the package before it was synced" % where)
+                    package_name_pending = True
+            if call.startswith("rename") and len(paths) == 2:
+                dirty_files.discard(paths[0])
+                if paths[1].endswith(".bak"):
+                    backup_pending = True
     check(journal_made, "the run created its journal")
+    check(game_started, "the trace shows the game's start")
+    check(journal_removed, "the run deleted its journal")
     check(changes >= 10, "the trace holds the run's changes (%d found)" % changes)
     check(not os.path.exists(journal), "no journal is left after the run")
     os.unlink(trace)
