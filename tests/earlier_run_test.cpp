@@ -418,7 +418,7 @@ TEST(EarlierRun, TheNextStartDeletesWhatACutOffJournalRewriteLeft) {
   for (bool withDeadRun : {false, true}) {
     SCOPED_TRACE(withDeadRun);
     DeadRun d;
-    if (!withDeadRun) layTree(d.g.dir, d.before);
+    if (!withDeadRun) layTree(d.g.dir.path(), d.before);
     const TreeSnapshot start = d.g.dir.snapshot();
     d.g.dir.makeDir("elsewhere");
     d.g.dir.write("elsewhere/victim", std::string("kept"));

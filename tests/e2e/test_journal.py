@@ -139,6 +139,25 @@ FD_PATH = re.compile(r"^(-?\d+)<([^>]*)>")
 AT_PATH = re.compile(r'(AT_FDCWD(?:<[^>]*>)?|-?\d+<[^>]*>),\s*"([^"]*)"')
 
 
+def whole_calls(lines):
+    """The trace's lines with each call whole: strace -f splits a call that another process's
+    call interrupts into "... <unfinished ...>" and "<... name resumed> ..."."""
+    pending = {}
+    for line in lines:
+        line = line.rstrip("\n")
+        pid, _, rest = line.partition(" ")
+        rest = rest.lstrip()
+        if rest.endswith("<unfinished ...>"):
+            pending[pid] = rest[:-len("<unfinished ...>")].rstrip()
+            continue
+        resumed = re.match(r"<\.\.\. \w+ resumed>\s?(.*)$", rest)
+        if resumed:
+            if pid not in pending:
+                continue
+            rest = pending.pop(pid) + resumed.group(1)
+        yield "%s %s" % (pid, rest)
+
+
 def paths_of(call, args, cwd):
     """The absolute paths that a call names, each taken in its directory."""
     if call in ("rename", "unlink", "link", "open"):
@@ -191,7 +210,7 @@ def power_loss_trace(ctx):
     dirty_directories = set()  # directories with a rename, create or delete not synced since
     changes = 0
     with open(trace) as f:
-        for line in f:
+        for line in whole_calls(f):
             m = TRACE_LINE.match(line)
             if not m:
                 continue
