@@ -59,8 +59,7 @@ DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
 # declared: their texts of words are let pass until they are.
 NOT_YET_DECLARED = {"src/rd/rd_commands.cpp", "src/rd/season_command.cpp", "src/rd/season_description.cpp",
                     "src/rd/event_description.cpp", "src/rd/season.cpp", "src/rd/package_report.cpp",
-                    "src/rd/season_text.cpp", "src/rd/event_commands.cpp", "src/rd/package_commands.cpp",
-                    "src/rd/output_writer.h", "src/rd/output_writer.cpp"}
+                    "src/rd/season_text.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 

@@ -8,33 +8,46 @@
 #include "rd/latin1.h"
 #include "rd/output_writer.h"
 #include "rd/rd_program.h"
+#include "util/format_text.h"
 #include "util/host_paths.h"
 
 namespace gridlog::rd {
+namespace {
 
-bool reportUnread(const whole_files::FileRead& read, const std::string& what, const std::string& name,
-                  std::uint64_t maxLength, std::ostream& err) {
+constexpr Message fileTooLong{"gridlog-rd: %s '%s' has %llu bytes, more than such a file can have (at most %llu)\n"};
+constexpr Message fileUnreadable{"gridlog-rd: %s '%s' cannot be read: %s\n"};
+constexpr Message descriptionProblem{"gridlog-rd: %s: %s\n"};
+constexpr Message notJson{"gridlog-rd: %s is not valid JSON (UTF-8): %s\n"};
+constexpr Message eventMade{"%s: track %s, %zu bytes of track text, %zu cars, field list %s (%zu bytes)\n"};
+constexpr Message eventConfigCutShort{
+    "gridlog-rd: the event config file '%s' is damaged: it ends before the end of its race settings block\n"};
+constexpr Message breaksLimit{"gridlog-rd: %s breaks a limit of the format, so gridlog refuses it: %s\n"};
+
+}  // namespace
+
+bool reportUnread(const whole_files::FileRead& read, Message what, const std::string& name, std::uint64_t maxLength,
+                  std::ostream& err) {
   if (read.outcome == whole_files::FileRead::Outcome::read) return false;
-  err << program << ": " << what << " '" << name << "' ";
   if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
-    err << "has " << read.length << " bytes, more than such a file can have (at most " << maxLength << ")\n";
+    err << formatText(fileTooLong, what.c_str(), name.c_str(), static_cast<unsigned long long>(read.length),
+                      static_cast<unsigned long long>(maxLength));
   } else {
-    err << "cannot be read: " << read.reason << "\n";
+    err << formatText(fileUnreadable, what.c_str(), name.c_str(), read.reason.c_str());
   }
   return true;
 }
 
 int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
   auto text = whole_files::readFile(a.description, maxDescriptionLength);
-  if (reportUnread(text, "the event description", a.description, maxDescriptionLength, err)) return refused;
+  if (reportUnread(text, theDescription, a.description, maxDescriptionLength, err)) return refused;
   Json description;
   try {
     description = parseDescription(textOf(text.bytes));
   } catch (const DescriptionError& e) {
-    err << program << ": " << a.description << ": " << e.message() << "\n";
+    err << formatText(descriptionProblem, a.description.c_str(), e.message().c_str());
     return refused;
   } catch (const Json::exception& e) {
-    err << program << ": " << a.description << " is not valid JSON (UTF-8): " << e.what() << "\n";
+    err << formatText(notJson, a.description.c_str(), e.what());
     return refused;
   }
   std::string baseDir = host_paths::folderOf(a.description);
@@ -44,25 +57,23 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
   std::vector<DescriptionError> problems;
   auto made = eventFromDescription(description, baseDir, problems);
   if (!made) {
-    for (const auto& p : problems) err << program << ": " << a.description << ": " << p.message() << "\n";
+    for (const auto& p : problems) err << formatText(descriptionProblem, a.description.c_str(), p.message().c_str());
     return refused;
   }
   const event_format::EventConfig& event = *made;
   Bytes bytes = event_format::encode(event);
   if (!writeOutput(a.output, bytes, err)) return refused;
-  out << a.output << ": track " << printableBytes(event.trackName) << ", " << event.trackText.size()
-      << " bytes of track text, " << event.mandated.size() << " cars, field list "
-      << printableBytes(event.raceSettings.fieldListName()) << " (" << bytes.size() << " bytes)\n";
+  out << formatText(eventMade, a.output.c_str(), printableBytes(event.trackName).c_str(), event.trackText.size(),
+                    event.mandated.size(), printableBytes(event.raceSettings.fieldListName()).c_str(), bytes.size());
   return 0;
 }
 
 std::optional<event_format::EventConfig> readEventConfig(const std::string& name, std::ostream& err) {
   auto read = whole_files::readFile(name, event_format::maxCompleteLength);
-  if (reportUnread(read, "the event config file", name, event_format::maxCompleteLength, err)) return std::nullopt;
+  if (reportUnread(read, theEventConfig, name, event_format::maxCompleteLength, err)) return std::nullopt;
   auto event = event_format::decode(read.bytes);
   if (!event) {
-    err << program << ": the event config file '" << name
-        << "' is damaged: it ends before the end of its race settings block\n";
+    err << formatText(eventConfigCutShort, name.c_str());
   }
   return event;
 }
@@ -97,8 +108,7 @@ int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
     return refused;
   }
   if (auto problem = checkEventLimits(*event)) {
-    err << program << ": " << a.eventConfig
-        << " breaks a limit of the format, so gridlog refuses it: " << problem->message() << "\n";
+    err << formatText(breaksLimit, a.eventConfig.c_str(), problem->message().c_str());
     return refused;
   }
   return 0;

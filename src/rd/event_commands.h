@@ -11,6 +11,7 @@
 
 #include "format/event_config_format.h"
 #include "platform/whole_files.h"
+#include "util/message.h"
 
 namespace gridlog::rd {
 
@@ -35,7 +36,10 @@ std::optional<event_format::EventConfig> readEventConfig(const std::string& name
 
 // What a read names in its refusal: the file's name, and why it was not read. True when the
 // file was not read.
-bool reportUnread(const whole_files::FileRead& read, const std::string& what, const std::string& name,
-                  std::uint64_t maxLength, std::ostream& err);
+// The files a read names.
+inline constexpr Message theDescription{"the event description"};
+inline constexpr Message theEventConfig{"the event config file"};
+bool reportUnread(const whole_files::FileRead& read, Message what, const std::string& name, std::uint64_t maxLength,
+                  std::ostream& err);
 
 }  // namespace gridlog::rd

@@ -16,16 +16,17 @@
 #include <vector>
 
 #include "util/byte_reader.h"
+#include "util/message.h"
 
 namespace gridlog::rd {
 
-constexpr const char* cannotWriteMessage = "gridlog-rd: cannot write '%s': %s\n";
-constexpr const char* wroteMessage = "gridlog-rd: wrote %s\n";
+inline constexpr Message cannotWriteMessage{"gridlog-rd: cannot write '%s': %s\n"};
+inline constexpr Message wroteMessage{"gridlog-rd: wrote %s\n"};
 // Why an output cannot be written, in cannotWriteMessage.
-constexpr const char* noFolderReason = "its folder '%s' does not exist";
-constexpr const char* isFolderReason = "it is a folder";
-constexpr const char* twoOutputsReason = "it is also the output of %s";
-constexpr const char* isInputReason = "it is '%s', a file that this command reads";
+inline constexpr Message noFolderReason{"its folder '%s' does not exist"};
+inline constexpr Message isFolderReason{"it is a folder"};
+inline constexpr Message twoOutputsReason{"it is also the output of %s"};
+inline constexpr Message isInputReason{"it is '%s', a file that this command reads"};
 
 struct OutputName {
   const char* option;  // "--csv": how the Race Director named it

@@ -8,10 +8,17 @@
 #include "rd/json_text.h"
 #include "rd/package_report.h"
 #include "rd/rd_program.h"
+#include "util/format_text.h"
 #include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
+
+constexpr Message extractionLeft{
+    "gridlog-rd: '%s' exists already: it is left as it is, and nothing of '%s' is extracted\n"};
+constexpr Message extractionFailed{"gridlog-rd: '%s' cannot be written\n"};
+constexpr Message directoryNotMade{"gridlog-rd: the directory '%s' cannot be made: %s\n"};
+constexpr Message packageTooLong{"it has %llu bytes, more than a package can have (at most %llu)"};
 
 // How a package's extraction went: a file left in the way is exit status 1, a write that
 // failed 2.
@@ -37,12 +44,11 @@ Extraction extract(PackageReport& report, const std::string& dir, std::ostream& 
         break;
       case whole_files::CreateOutcome::exists:
         undo();
-        err << program << ": '" << path << "' exists already: it is left as it is, and nothing of '" << report.file
-            << "' is extracted\n";
+        err << formatText(extractionLeft, path.c_str(), report.file.c_str());
         return Extraction::left;
       case whole_files::CreateOutcome::failed:
         undo();
-        err << program << ": '" << path << "' cannot be written\n";
+        err << formatText(extractionFailed, path.c_str());
         return Extraction::failed;
     }
   }
@@ -66,7 +72,7 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
   if (!a.extractDir.empty()) {
     std::string whyNot;
     if (!whole_files::makeDirectories(a.extractDir, &whyNot)) {
-      err << program << ": the directory '" << a.extractDir << "' cannot be made: " << whyNot << "\n";
+      err << formatText(directoryNotMade, a.extractDir.c_str(), whyNot.c_str());
       return refused;
     }
   }
@@ -81,8 +87,8 @@ int packageShow(const PackageArguments& a, std::ostream& out, std::ostream& err)
     if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
       PackageReport tooLong;
       tooLong.file = file;
-      tooLong.problem = "it has " + std::to_string(read.length) + " bytes, more than a package can have (at most " +
-                        std::to_string(package_format::maxPackageLength) + ")";
+      tooLong.problem = formatText(packageTooLong, static_cast<unsigned long long>(read.length),
+                                   static_cast<unsigned long long>(package_format::maxPackageLength));
       reports.push_back(std::move(tooLong));
       continue;
     }
