@@ -43,6 +43,13 @@ Bytes withEvent(const std::function<void(fmt::EventConfig&)>& edit) {
   return fmt::encode(e);
 }
 
+// The same, its last byte cut off: a file that no reader can decode, which both programs must
+// still name by the first limit it breaks in file order.
+Bytes cutShort(Bytes bytes) {
+  bytes.pop_back();
+  return bytes;
+}
+
 TEST(EventLimits, BothProgramsRefuseTheFileNamingTheSameLimit) {
   struct Case {
     const char* what;
@@ -71,6 +78,24 @@ TEST(EventLimits, BothProgramsRefuseTheFileNamingTheSameLimit) {
        }),
        fmt::Limit::carCount, "is damaged: it names 41 cars, more than 40.\n",
        rdLimit + "cars: at most 40 cars, the file names 41\n"},
+      {"cut short, 45 cars", cutShort(withEvent([](fmt::EventConfig& e) {
+         e.carCount = 45;
+         e.mandated.resize(45);
+       })),
+       fmt::Limit::carCount, "is damaged: it names 45 cars, more than 40.\n",
+       rdLimit + "cars: at most 40 cars, the file names 45\n"},
+      {"cut short, a track name of 15 characters",
+       cutShort(withEvent([](fmt::EventConfig& e) { e.trackName = "ABCDEFGHIJKLMNO"; })), fmt::Limit::trackNameLength,
+       "is damaged: its track name has 15 characters, more than 14.\n",
+       rdLimit + "trackName: 1 to 14 characters, this one has 15\n"},
+      {"cut short, a track text of 32,769 bytes",
+       cutShort(withEvent([](fmt::EventConfig& e) { e.trackText.resize(32769, 'x'); })), fmt::Limit::textLength,
+       "is damaged: its track text has 32769 bytes, more than 32768.\n",
+       rdLimit + "trackText: at most 32768 bytes, this text has 32769\n"},
+      {"cut short, a track name that is not a plain file name",
+       cutShort(withEvent([](fmt::EventConfig& e) { e.trackName = "a/b"; })), fmt::Limit::shorterThanHeader,
+       "is damaged: it is shorter than its header announces.\n",
+       "gridlog-rd: the event config file 'cfg.dat' is damaged: it ends before the end of its race settings block\n"},
       {"a track name of 15 characters", withEvent([](fmt::EventConfig& e) { e.trackName = "ABCDEFGHIJKLMNO"; }),
        fmt::Limit::trackNameLength, "is damaged: its track name has 15 characters, more than 14.\n",
        rdLimit + "trackName: 1 to 14 characters, this one has 15\n"},

@@ -68,12 +68,45 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+namespace {
+
+void reportBrokenLimit(const std::string& name, const DescriptionError& problem, std::ostream& err) {
+  err << formatText(breaksLimit, name.c_str(), problem.message().c_str());
+}
+
+// A file that cannot be decoded is named by the first limit it breaks in file order, as the
+// driver's tool checks it: the header's fields, then the file's length, then the track name.
+// So the same cut-short file with 45 cars is "45 cars" to both programs.
+std::optional<DescriptionError> firstBrokenLimitOfCut(ByteSpan bytes) {
+  event_format::SpanSource source(bytes);
+  event_format::EventReader reader(source);
+  event_format::EventParts parts;
+  parts.length = bytes.size();
+  auto header = reader.header();
+  if (!header) return std::nullopt;
+  parts.header = *header;
+  auto broken = event_format::firstBrokenLimit(parts);
+  if (!broken) {
+    auto trackName = reader.trackName(*header);
+    if (!trackName) return std::nullopt;
+    parts.trackName = *trackName;
+    broken = event_format::firstBrokenLimit(parts);
+  }
+  return broken ? limitProblem(*broken, parts) : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<event_format::EventConfig> readEventConfig(const std::string& name, std::ostream& err) {
   auto read = whole_files::readFile(name, event_format::maxCompleteLength);
   if (reportUnread(read, theEventConfig, name, event_format::maxCompleteLength, err)) return std::nullopt;
   auto event = event_format::decode(read.bytes);
   if (!event) {
-    err << formatText(eventConfigCutShort, name.c_str());
+    if (auto problem = firstBrokenLimitOfCut(read.bytes)) {
+      reportBrokenLimit(name, *problem, err);
+    } else {
+      err << formatText(eventConfigCutShort, name.c_str());
+    }
   }
   return event;
 }
@@ -108,7 +141,7 @@ int eventShow(const ShowArguments& a, std::ostream& out, std::ostream& err) {
     return refused;
   }
   if (auto problem = checkEventLimits(*event)) {
-    err << formatText(breaksLimit, a.eventConfig.c_str(), problem->message().c_str());
+    reportBrokenLimit(a.eventConfig, *problem, err);
     return refused;
   }
   return 0;

@@ -330,25 +330,21 @@ fmt::EventConfig eventFromDescription(const Json& description, const std::string
   return std::move(*event);
 }
 
-std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) {
-  if (event.mandated.size() != fmt::usedCars(event.carCount)) {
-    return DescriptionError{carsField, "one set of setup values per car: the count says " +
-                                           std::to_string(event.carCount) + ", there are " +
-                                           std::to_string(event.mandated.size())};
-  }
-  auto broken = fmt::firstBrokenLimit(event);
-  if (!broken) return std::nullopt;
-  switch (*broken) {
+std::optional<DescriptionError> limitProblem(fmt::Limit broken, const fmt::EventParts& parts) {
+  const fmt::Header& h = parts.header;
+  switch (broken) {
     case fmt::Limit::carCount:
       return DescriptionError{carsField, "at most " + std::to_string(fmt::maxCarCount) + " cars, the file names " +
-                                             std::to_string(event.carCount)};
+                                             std::to_string(h.carCount)};
     case fmt::Limit::trackNameLength:
+      return DescriptionError{"trackName", "1 to " + std::to_string(fmt::maxTrackNameLength) +
+                                               " characters, this one has " + std::to_string(h.trackNameLength)};
     case fmt::Limit::trackNamePlain:
-      return checkTrackName(event.trackName);
+      return checkTrackName(parts.trackName.value_or(std::string_view()));
     case fmt::Limit::textLength:
-      return DescriptionError{"trackText", textLengthLimit(event.trackText.size(), "this text")};
+      return DescriptionError{"trackText", textLengthLimit(h.textLength, "this text")};
     case fmt::Limit::shorterThanHeader:
-      break;  // a whole event has all its parts
+      return std::nullopt;  // worded by the reader: the file is damaged
     case fmt::Limit::fieldListNameEnd:
       return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
                                                    " characters and a zero within its " +
@@ -359,6 +355,27 @@ std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) 
       return fieldListNameNotPlain();
   }
   return std::nullopt;
+}
+
+std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) {
+  if (event.mandated.size() != fmt::usedCars(event.carCount)) {
+    return DescriptionError{carsField, "one set of setup values per car: the count says " +
+                                           std::to_string(event.carCount) + ", there are " +
+                                           std::to_string(event.mandated.size())};
+  }
+  auto broken = fmt::firstBrokenLimit(event);
+  if (!broken) return std::nullopt;
+  // Lengths beyond what the header can hold stay beyond the limit.
+  fmt::EventParts parts;
+  parts.header = fmt::Header{static_cast<std::uint32_t>(std::min<std::size_t>(
+                                 event.trackText.size(), std::numeric_limits<std::uint32_t>::max())),
+                             event.carCount,
+                             static_cast<std::uint8_t>(std::min<std::size_t>(
+                                 event.trackName.size(), std::numeric_limits<std::uint8_t>::max()))};
+  parts.trackName = event.trackName;
+  parts.raceSettings = &event.raceSettings;
+  if (*broken == fmt::Limit::trackNameLength) return checkTrackName(event.trackName);
+  return limitProblem(*broken, parts);
 }
 
 Json descriptionOfEvent(const fmt::EventConfig& event, const std::optional<std::string>& trackTextPath) {

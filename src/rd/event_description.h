@@ -68,6 +68,9 @@ event_format::EventConfig eventFromDescription(const Json& description, const st
 // The first limit of the format that the event breaks, named by its description field: what
 // the driver's tool would refuse, or what could not stand in the file at all.
 std::optional<DescriptionError> checkEventLimits(const event_format::EventConfig& event);
+// A broken limit of what is known of a file, in the description's terms (nothing for a file cut
+// short of its announced length, which its reader names as damaged).
+std::optional<DescriptionError> limitProblem(event_format::Limit broken, const event_format::EventParts& parts);
 
 // The description of an event: its track text inline, or as the given path (already written
 // there by the caller).
