@@ -57,7 +57,7 @@ CHECKED = {"gridlog", "gridlog-rd"}  # the programs whose messages are held agai
 DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
 # Files of gridlog-rd whose texts are still put together where they are shown, not yet
 # declared: their texts of words are let pass until they are.
-NOT_YET_DECLARED = {"src/rd/rd_commands.cpp", "src/rd/season_command.cpp", "src/rd/season_description.cpp",
+NOT_YET_DECLARED = {"src/rd/season_command.cpp", "src/rd/season_description.cpp",
                     "src/rd/event_description.cpp", "src/rd/season.cpp", "src/rd/package_report.cpp",
                     "src/rd/season_text.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
