@@ -57,9 +57,8 @@ CHECKED = {"gridlog", "gridlog-rd"}  # the programs whose messages are held agai
 DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
 # Files of gridlog-rd whose texts are still put together where they are shown, not yet
 # declared: their texts of words are let pass until they are.
-NOT_YET_DECLARED = {"src/rd/season_command.cpp", "src/rd/season_description.cpp",
-                    "src/rd/event_description.cpp", "src/rd/season.cpp", "src/rd/package_report.cpp",
-                    "src/rd/season_text.cpp"}
+NOT_YET_DECLARED = {"src/rd/season_description.cpp",
+                    "src/rd/event_description.cpp", "src/rd/season.cpp", "src/rd/package_report.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 
@@ -166,7 +165,9 @@ class Declared:
 
 
 def is_words(value):
-    return " " in value and re.search(r"[A-Za-z]", value) is not None
+    """A text with a blank and a letter, its conversions (%s, %d) left out: words, not a
+    layout of values such as "%d %s"."""
+    return " " in value and re.search(r"[A-Za-z]", CONVERSION.sub("", value)) is not None
 
 
 def scan_file(path, text):

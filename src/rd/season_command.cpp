@@ -8,6 +8,7 @@
 #include "rd/rd_program.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
+#include "util/format_text.h"
 #include "util/host_paths.h"
 
 namespace gridlog::rd {
@@ -34,24 +35,14 @@ std::vector<std::string> inputsOf(const std::string& seasonFile, const SeasonDes
   return inputs;
 }
 
-constexpr const char* racesRefused = "%s: --races '%s': %s\n";
-constexpr const char* racesForm = "a list of race numbers and ranges such as 1-6,9";
-constexpr const char* raceNotInSeason = "race %s is not a race of the season";
-constexpr const char* noRaceInRange = "no race of the season is numbered %s to %s";
-
-std::string filledIn(const char* text, std::initializer_list<std::string> values) {
-  std::string out;
-  auto next = values.begin();
-  for (const char* c = text; *c != 0; ++c) {
-    if (c[0] == '%' && c[1] == 's' && next != values.end()) {
-      out += *next++;
-      ++c;
-    } else {
-      out += *c;
-    }
-  }
-  return out;
-}
+constexpr Message racesRefused{"gridlog-rd: --races '%s': %s\n"};
+constexpr Message racesForm{"a list of race numbers and ranges such as 1-6,9"};
+constexpr Message raceNotInSeason{"race %d is not a race of the season"};
+constexpr Message noRaceInRange{"no race of the season is numbered %d to %d"};
+constexpr Message oneToStandardOutput{
+    "gridlog-rd: only one of --csv, --json and --html can go to standard output ('-')\n"};
+constexpr Message seasonProblem{"gridlog-rd: %s: %s: %s\n"};
+constexpr Message packagesUnlisted{"gridlog-rd: %s\n"};
 
 std::optional<int> raceNumberIn(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
@@ -74,7 +65,7 @@ std::optional<std::vector<std::size_t>> pickedRaces(const std::string& text, con
     auto first = raceNumberIn(part.substr(0, dash));
     auto last = dash == std::string_view::npos ? first : raceNumberIn(part.substr(dash + 1));
     if (!first || !last || *last < *first) {
-      whyNot = racesForm;
+      whyNot = racesForm.view();
       return std::nullopt;
     }
     bool any = false;
@@ -82,9 +73,8 @@ std::optional<std::vector<std::size_t>> pickedRaces(const std::string& text, con
       if (season.races[i].race >= *first && season.races[i].race <= *last) picked[i] = any = true;
     }
     if (!any) {
-      whyNot = dash == std::string_view::npos
-                   ? filledIn(raceNotInSeason, {std::to_string(*first)})
-                   : filledIn(noRaceInRange, {std::to_string(*first), std::to_string(*last)});
+      whyNot = dash == std::string_view::npos ? formatText(raceNotInSeason, *first)
+                                              : formatText(noRaceInRange, *first, *last);
       return std::nullopt;
     }
     if (part.size() == rest.size()) break;
@@ -104,7 +94,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   int toStdout = 0;
   for (const auto& o : outputs) toStdout += *o.path == toStandardOutput ? 1 : 0;
   if (toStdout > 1) {
-    err << program << ": only one of --csv, --json and --html can go to standard output ('-')\n";
+    err << oneToStandardOutput.view();
     return refused;
   }
 
@@ -112,7 +102,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   SeasonReading reading = readSeasonFile(seasonFile);
   if (!reading.season) {
     for (const auto& p : reading.problems)
-      err << program << ": " << a.seasonFile << ": " << p.path << ": " << p.message << "\n";
+      err << formatText(seasonProblem, a.seasonFile.c_str(), p.path.c_str(), p.message.c_str());
     return refused;
   }
   const SeasonDescription& season = *reading.season;
@@ -121,7 +111,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
     std::string reason;
     auto picked = pickedRaces(a.races, season, reason);
     if (!picked) {
-      err << filledIn(racesRefused, {program, a.races, reason});
+      err << formatText(racesRefused, a.races.c_str(), reason.c_str());
       return refused;
     }
     races = std::move(*picked);
@@ -133,7 +123,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   std::string whyNot;
   auto files = listSeasonPackages(dir, &whyNot);
   if (!files) {
-    err << program << ": " << whyNot << "\n";
+    err << formatText(packagesUnlisted, whyNot.c_str());
     return refused;
   }
   std::vector<OutputName> fileOutputs;

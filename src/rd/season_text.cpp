@@ -4,9 +4,25 @@
 #include "format/plain_name.h"
 #include "rd/latin1.h"
 #include "rd/season_writers.h"
+#include "util/format_text.h"
 
 namespace gridlog::rd {
 namespace {
+
+// A session of a race, as the problems name it: with the race's name when the season gives one.
+constexpr Message namedSessionTitle{"race %d (%s), %s, division %s"};
+constexpr Message sessionTitleWithoutName{"race %d, %s, division %s"};
+constexpr Message qualifying{"qualifying"};
+constexpr Message raceSession{"race session"};
+constexpr Message noPackageFor{"no package for %s"};
+constexpr Message racesRunMessage{"%zu races run, %zu to come"};
+constexpr Message raceToCome{"%d %s (%s, %s, to come)"};
+constexpr Message upcomingItem{"%s to come"};
+constexpr Message seasonHeadline{"%s, season %s: %zu packages, %s\n\n"};
+constexpr Message missingLine{"%s %s: missing: %s\n"};
+constexpr Message disqualifiedNamed{"%s %s: disqualified: %s: %s\n"};
+constexpr Message disqualifiedUnnamed{"%s: disqualified: %s: %s\n"};
+constexpr Message summaryHead{"\n%zu packages, %zu missing:"};
 
 // Columns on a terminal: a UTF-8 name takes one column per character.
 std::size_t columnsOf(std::string_view utf8) {
@@ -40,12 +56,14 @@ std::string detailsJoined(const std::vector<std::string>& details) {
 
 std::string sessionTitle(const SeasonDescription& season, int race, char session, char division) {
   const SeasonRace* r = season.findRace(race);
-  return "race " + std::to_string(race) + (r ? " (" + r->name + ")" : "") + ", " +
-         (session == 'q' ? "qualifying" : "race session") + ", division " + std::string(1, division);
+  const char* kind = session == 'q' ? qualifying.c_str() : raceSession.c_str();
+  const std::string key(1, division);
+  return r ? formatText(namedSessionTitle, race, r->name.c_str(), kind, key.c_str())
+           : formatText(sessionTitleWithoutName, race, kind, key.c_str());
 }
 
 std::string missingDetail(const SeasonDescription& season, const MissingEntry& entry) {
-  return "no package for " + sessionTitle(season, entry.race, entry.session, entry.division);
+  return formatText(noPackageFor, sessionTitle(season, entry.race, entry.session, entry.division).c_str());
 }
 
 bool disqualifiedPackage(const SeasonJudgement& judgement, const Disqualification& d) {
@@ -56,7 +74,7 @@ bool disqualifiedPackage(const SeasonJudgement& judgement, const Disqualificatio
 }
 
 std::string racesRunAndToCome(const SeasonJudgement& judgement) {
-  return std::to_string(judgement.racesRun()) + " races run, " + std::to_string(judgement.racesToCome()) + " to come";
+  return formatText(racesRunMessage, judgement.racesRun(), judgement.racesToCome());
 }
 
 std::string columnLabel(const SeasonDescription& season, const GridColumn& column) {
@@ -126,8 +144,10 @@ std::string raceEvents(const SeasonRace& race, bool upcoming) {
     for (const auto& e : race.events)
       events += (events.empty() ? "" : ", ") + std::string(1, e.division) + " " + printableName(e.file);
   }
-  return std::to_string(race.race) + " " + printableName(race.name) + " (" + events + ", " +
-         printableBytes(race.events.front().event.trackName) + (upcoming ? ", to come" : "") + ")";
+  const std::string name = printableName(race.name);
+  const std::string track = printableBytes(race.events.front().event.trackName);
+  return upcoming ? formatText(raceToCome, race.race, name.c_str(), events.c_str(), track.c_str())
+                  : formatText("%d %s (%s, %s)", race.race, name.c_str(), events.c_str(), track.c_str());
 }
 
 void writeGridBlocks(std::ostream& out, const SeasonView& view) {
@@ -197,8 +217,8 @@ bool plainlyClean(const JudgedPackage& p) { return !p.decision && p.verdicts == 
 void writeSeasonText(std::ostream& out, const SeasonView& view) {
   const SeasonDescription& s = view.season;
   const SeasonJudgement& j = view.judgement;
-  out << printableName(s.league) << ", season " << printableName(s.season) << ": " << j.packages.size() << " packages, "
-      << racesRunAndToCome(j) << "\n\n";
+  out << formatText(seasonHeadline, printableName(s.league).c_str(), printableName(s.season).c_str(), j.packages.size(),
+                    racesRunAndToCome(j).c_str());
   writeGridBlocks(out, view);
 
   std::vector<std::string> races;
@@ -210,7 +230,7 @@ void writeSeasonText(std::ostream& out, const SeasonView& view) {
   std::vector<std::string> codes;
   for (Verdict v : cellVerdicts) codes.push_back(std::string(verdictCode(v)) + " " + verdictName(v));
   codes.push_back(std::string(disqualifiedCode) + " " + decisionName(Decision::disqualified));
-  codes.push_back(std::string(upcomingCode) + " to come");
+  codes.push_back(formatText(upcomingItem, std::string(upcomingCode).c_str()));
   writeWrapped(out, "codes:", codes, view.width);
 
   // A problem of a race that the grid does not show is left out with it.
@@ -236,18 +256,24 @@ void writeSeasonText(std::ostream& out, const SeasonView& view) {
   for (const auto& m : j.missing) {
     if (!shown(m.race)) continue;
     const SeasonDriver& d = s.drivers[m.driver];
-    problemLine() << printableBytes(d.initials) << " " << printableName(d.name)
-                  << ": missing: " << printableName(missingDetail(s, m)) << "\n";
+    problemLine() << formatText(missingLine, printableBytes(d.initials).c_str(), printableName(d.name).c_str(),
+                                printableName(missingDetail(s, m)).c_str());
   }
   for (const auto& d : j.disqualified) {
     if (!shown(d.race) || disqualifiedPackage(j, d)) continue;  // named with its package above
-    problemLine() << printableBytes(d.initials) << (d.driver ? " " + printableName(s.drivers[*d.driver].name) : "")
-                  << ": disqualified: " << printableName(sessionTitle(s, d.race, d.session, d.division)) << ": "
-                  << printableName(d.reason) << "\n";
+    const std::string initials = printableBytes(d.initials);
+    const std::string title = printableName(sessionTitle(s, d.race, d.session, d.division));
+    const std::string reason = printableName(d.reason);
+    if (d.driver) {
+      problemLine() << formatText(disqualifiedNamed, initials.c_str(), printableName(s.drivers[*d.driver].name).c_str(),
+                                  title.c_str(), reason.c_str());
+    } else {
+      problemLine() << formatText(disqualifiedUnnamed, initials.c_str(), title.c_str(), reason.c_str());
+    }
   }
   for (const auto& p : j.decisionProblems) problemLine() << p.path << ": " << printableName(p.message) << "\n";
 
-  out << "\n" << j.packages.size() << " packages, " << j.missing.size() << " missing:";
+  out << formatText(summaryHead, j.packages.size(), j.missing.size());
   for (std::size_t i = 0; i < allVerdicts.size(); ++i) {
     out << (i == 0 ? " " : ", ") << j.counts[i] << " " << verdictName(allVerdicts[i]);
   }
