@@ -206,6 +206,11 @@ TEST(GameNames, ResultsFileAndPackage) {
       {false, "x/abc.res"},   {false, "/tmp/abc.res"}, {false, "abc.res.new"},
   };
   for (const auto& s : shapes) EXPECT_EQ(s.package, game_names::isPackageName(s.host)) << s.host;
+  // gridlog-rd finds a season's packages by the extension alone, and extracts beside the base.
+  const Shape extensions[] = {{true, "abcr07g5.res"}, {true, "x.RES"}, {false, ".res"}, {false, "a.res.new"}};
+  for (const auto& e : extensions) EXPECT_EQ(e.package, game_names::hasPackageExtension(e.host)) << e.host;
+  EXPECT_EQ("out/abcr07g5.stn", game_names::extractedResultsName("out/abcr07g5"));
+  EXPECT_EQ("out/abcr07g5.cfg", game_names::extractedRaceCfgName("out/abcr07g5"));
 }
 
 TEST(GameNames, CarFilesStandDirectlyInCarsDir) {

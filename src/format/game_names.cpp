@@ -174,10 +174,22 @@ std::string packageNameFor(std::string_view resultsFileName) {
   return cutAtFirst(std::string(resultsFileName), resultsExtension) + std::string(packageExtension);
 }
 
+bool hasPackageExtension(std::string_view fileName) {
+  return fileName.size() > packageExtension.size() && endsWithFolded(fileName, packageExtension);
+}
+
 bool isPackageName(std::string_view hostPath) {
   Parts path = partsOf(hostPath, false);
   if (path.absolute || path.names.size() != 1 || !isPlainFileName(path.names[0])) return false;
-  return path.names[0].size() > packageExtension.size() && endsWithFolded(path.names[0], packageExtension);
+  return hasPackageExtension(path.names[0]);
+}
+
+std::string extractedResultsName(std::string_view packageBase) {
+  return std::string(packageBase) + std::string(resultsExtension);
+}
+
+std::string extractedRaceCfgName(std::string_view packageBase) {
+  return std::string(packageBase) + std::string(raceCfgMarker);
 }
 
 std::string parametersTemporaryName(int number) {

@@ -106,9 +106,14 @@ constexpr std::size_t initialsInResultsName = 3;
 std::string resultsFileName(std::string_view initials, char session, std::string_view raceNumber, char division);
 // The results package: "abcr07g5.stn" gives "abcr07g5.res".
 std::string packageNameFor(std::string_view resultsFileName);
+// A file name with more before its ".res" (in any letter case): a package's, by its name.
+bool hasPackageExtension(std::string_view fileName);
 // A package's name as a journal holds it: one plain name in the current directory, ".res" at
 // its end in any letter case.
 bool isPackageName(std::string_view hostPath);
+// gridlog-rd's extraction of a package: <package base>.stn and <package base>.cfg.
+std::string extractedResultsName(std::string_view packageBase);
+std::string extractedRaceCfgName(std::string_view packageBase);
 
 // A file written whole (the event's copies, the package) goes through its temporary names
 // (util/numbered_names.h: temporaryNameFor, freeTemporaryNameFor, isTemporaryNameFor).

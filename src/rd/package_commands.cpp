@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "format/game_names.h"
 #include "format/results_package.h"
 #include "platform/whole_files.h"
 #include "rd/event_commands.h"
@@ -30,8 +31,9 @@ enum class Extraction { done, left, failed };
 Extraction extract(PackageReport& report, const std::string& dir, std::ostream& err) {
   if (!report.package) return Extraction::done;
   std::string base = host_paths::stemOf(report.file);
-  const std::pair<std::string, const Bytes*> files[] = {{base + ".stn", &report.package->results},
-                                                        {base + ".cfg", &report.package->raceCfg}};
+  const std::pair<std::string, const Bytes*> files[] = {
+      {game_names::extractedResultsName(base), &report.package->results},
+      {game_names::extractedRaceCfgName(base), &report.package->raceCfg}};
   std::vector<std::string> made;
   auto undo = [&] {
     for (const auto& path : made) whole_files::removeFile(path);

@@ -20,8 +20,6 @@ namespace {
 
 namespace pkg = package_format;
 
-constexpr std::string_view packageExtension = ".res";
-
 struct VerdictText {
   Verdict verdict;
   const char* name;
@@ -176,10 +174,7 @@ std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::string& dir
   for (auto& entry : *entries) {
     std::string_view name = entry.relative;
     name = name.substr(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
-    if (name.size() <= packageExtension.size() ||
-        lowerAscii(name.substr(name.size() - packageExtension.size())) != packageExtension) {
-      continue;
-    }
+    if (!game_names::hasPackageExtension(name)) continue;
     files.push_back({std::move(entry.relative), std::move(entry.path)});
   }
   return files;
