@@ -9,9 +9,10 @@
 //
 // Its arguments come from the DOS command line that GRIDLOG builds: at most four of them from
 // GRIDLOG's own command line, or the 19 characters of the run parameters. `help` below says
-// what each option does (`gridlog-standin --help` prints it). -x makes a driver who tampers
-// with his setup, whom the car check must catch; -r a game (or an emulator drawing in the
-// terminal) that ended badly, whose terminal mode the tool must put back.
+// what each option does (`gridlog-standin --help` prints it, `--version` its version line).
+// -x makes a driver who tampers with his setup, whom the car check must catch; -r a game (or
+// an emulator drawing in the terminal) that ended badly, whose terminal mode the tool must
+// put back.
 // Without -s or -n it asks "Save results as: " and reads a line; an empty line saves nothing.
 // It always ends with status 0: the tool does not look at the game's status.
 #include <cstdio>
@@ -37,6 +38,7 @@ struct Options {
 };
 
 constexpr const char* usage = "usage: game.exe [-c CFG] [-t TRACK] [-x N] [-s NAME | -n] [-r]\n";
+constexpr const char* versionLine = "gridlog-standin 1.0\n";
 
 // One line per option, for a person who sets up a session or a test by hand.
 constexpr const char* help =
@@ -48,7 +50,8 @@ constexpr const char* help =
     "  -s NAME   save the results as NAME (upper-cased, as DOS does) without asking\n"
     "  -n        save nothing, as a driver who left without saving\n"
     "  -r        leave the terminal without echo and line editing, as a crashed game\n"
-    "  --help    print this text\n";
+    "  --help    print this text\n"
+    "  --version print the version line\n";
 
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
@@ -96,6 +99,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(usage, stdout);
     std::fputs(help, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::fputs(versionLine, stdout);
     return 0;
   }
   auto options = parseOptions(argc, argv);

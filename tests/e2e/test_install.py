@@ -1,15 +1,19 @@
 """End-to-end: `cmake --install` of this build into a temporary prefix, as the README's
 Install section does it.
 
-- installed_files: the install puts exactly the three programs under bin/, the two manual
+- installed_files: the install puts exactly the three programs under bin/, the three manual
   pages (uncompressed) under share/man/man1/ and the examples under share/doc/gridlog/examples/
-  (the demo's event and the DOSBox recipe, byte for byte, the wrapper executable); the
-  installed programs run from there (the stand-in's --help on standard output, one line per
-  option, status 0), and the installed example event makes an event config file.
+  (the demo's event and game directory, the sample generator and the DOSBox recipe, byte for
+  byte, the wrapper and the generator executable); the installed programs run from there (the
+  stand-in's --help on standard output, one line per option, status 0, and its version line),
+  and the installed example event makes an event config file.
 - manual_pages: each page renders with `MANWIDTH=80 man --warnings -l` with nothing on
   standard error, and holds the README's reference: every message the README quotes under
   "Messages and exit status", every signal its reference names, every file it lists under
   "Files", and every command and option of the Race Directors' tool it shows.
+
+- installed_trial: the README's "an event of your own" from the installed files alone, as a
+  whole session of gridlog with the installed stand-in, judged clean by gridlog-rd.
 
 Run with --build naming the build directory to install from.
 """
@@ -31,11 +35,17 @@ README = os.path.join(SOURCE_ROOT, "README.md")
 TIMEOUT_S = 120
 
 PROGRAMS = ["gridlog", "gridlog-rd", "gridlog-standin"]
-PAGES = ["gridlog.1", "gridlog-rd.1"]
+PAGES = ["gridlog.1", "gridlog-rd.1", "gridlog-standin.1"]
 EXAMPLES = {"event.json": "demo/event.json", "oval-league.txt": "demo/oval-league.txt",
             "dbox.exe": "demo/dosbox/dbox.exe", "dbox.cfg": "demo/dosbox/dbox.cfg",
-            "GAME.BAT": "demo/dosbox/GAME.BAT"}
-STANDIN_OPTIONS = ["-c", "-t", "-x", "-s", "-n", "-r", "--help"]
+            "GAME.BAT": "demo/dosbox/GAME.BAT", "make_sample_files.py": "demo/make_sample_files.py"}
+# The demo league's game directory, file by file.
+for _directory, _, _names in os.walk(os.path.join(SOURCE_ROOT, "demo", "game")):
+    for _name in _names:
+        _relative = os.path.relpath(os.path.join(_directory, _name), os.path.join(SOURCE_ROOT, "demo"))
+        EXAMPLES[_relative] = os.path.join("demo", _relative)
+EXECUTABLE_EXAMPLES = ["dbox.exe", "make_sample_files.py"]
+STANDIN_OPTIONS = ["-c", "-t", "-x", "-s", "-n", "-r", "--help", "--version"]
 
 
 def check(condition, message):
@@ -81,7 +91,8 @@ def installed_files(build, prefix):
     for name, source in EXAMPLES.items():
         check(read(os.path.join(SOURCE_ROOT, source)) == read(os.path.join(examples, name)),
               "the installed example %s is %s" % (name, source))
-    check(is_executable(os.path.join(examples, "dbox.exe")), "the installed DOSBox wrapper is executable")
+    for name in EXECUTABLE_EXAMPLES:
+        check(is_executable(os.path.join(examples, name)), "the installed example %s is executable" % name)
 
     version = subprocess.run([os.path.join(prefix, "bin", "gridlog"), "--version"], capture_output=True, text=True,
                              timeout=TIMEOUT_S)
@@ -93,6 +104,10 @@ def installed_files(build, prefix):
     check_equal((0, ""), (done.returncode, done.stderr), "gridlog-standin --help: status and standard error")
     option_lines = [line.split()[0] for line in done.stdout.splitlines() if line.startswith("  -")]
     check_equal(STANDIN_OPTIONS, option_lines, "the options of gridlog-standin --help, one line each")
+    done = subprocess.run([os.path.join(prefix, "bin", "gridlog-standin"), "--version"], capture_output=True,
+                          text=True, timeout=TIMEOUT_S)
+    check_equal((0, "gridlog-standin 1.0\n", ""), (done.returncode, done.stdout, done.stderr),
+                "gridlog-standin --version")
 
     cfg = os.path.join(prefix, "cfg.dat")
     made = subprocess.run([os.path.join(prefix, "bin", "gridlog-rd"), "event", "make",
@@ -159,7 +174,46 @@ def manual_pages(build, prefix):
           + "\n".join("  %s: %s %r" % entry for entry in missing))
 
 
-CASES = {"installed_files": installed_files, "manual_pages": manual_pages}
+def installed_trial(build, prefix):
+    """The README's "an event of your own" from the installed copy alone: the installed sample
+    generator writes a game directory and an event, gridlog-rd makes its cfg.dat, the installed
+    stand-in plays the game as game.exe, gridlog runs the session there, and gridlog-rd finds
+    the package clean. Nothing is read from the source tree: every command runs from the prefix,
+    in a directory outside the tree."""
+    install(build, prefix)
+    examples = os.path.join(prefix, "share", "doc", "gridlog", "examples")
+    trial = os.path.join(os.path.dirname(prefix), "trial")
+    game = os.path.join(trial, "game")
+    outside = os.path.dirname(prefix)
+    bin_dir = os.path.join(prefix, "bin")
+
+    def run(arguments, cwd=outside, stdin=None):
+        done = subprocess.run(arguments, cwd=cwd, input=stdin, capture_output=True, timeout=TIMEOUT_S)
+        return done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+
+    status, _, err = run([sys.executable, os.path.join(examples, "make_sample_files.py"), "--out", trial,
+                          "--cars", "10", "--track", "MONZA"])
+    check_equal((0, ""), (status, err), "the installed make_sample_files.py: status and standard error")
+    status, _, err = run([os.path.join(bin_dir, "gridlog-rd"), "event", "make", os.path.join(trial, "event.json"),
+                          "-o", os.path.join(game, "cfg.dat")])
+    check_equal(0, status, "gridlog-rd event make of the trial's event (%s)" % err.strip())
+    shutil.copy(os.path.join(bin_dir, "gridlog-standin"), os.path.join(game, "game.exe"))
+    # The driver's answers: initials, TRACKS, CARS, the race CFG file, no save, race 7, G, r; the
+    # game executable and its save name on gridlog's command line.
+    status, screen, _ = run([os.path.join(bin_dir, "gridlog"), "game.exe", "-s", "abcr07g5.stn"], cwd=game,
+                            stdin=b"abc\nTRACKS\nCARS\nRACE.CFG\nn7\nGr")
+    check_equal(0, status, "gridlog's status in the trial's game directory (its screen: %r)" % screen[-600:])
+    check("Welcome to 'MONZA' track" in screen, "the briefing shows the trial's track")
+    check("Field gn.lst: " + " ".join("GN%02d.CAR" % n for n in range(1, 11)) in screen,
+          "the stand-in saw the trial's field of 10 cars")
+    cfg_length = str(os.path.getsize(os.path.join(game, "RACE.CFG")))
+    status, report, err = run([os.path.join(bin_dir, "gridlog-rd"), "package", "show", "abcr07g5.res",
+                               "--cfg-length", cfg_length, "--event", "cfg.dat"], cwd=game)
+    check_equal((0, ""), (status, err), "gridlog-rd package show of the trial's package")
+    check(re.search(r"abcr07g5\.res: clean\b", report), "the trial's package is clean: %r" % report)
+
+
+CASES = {"installed_files": installed_files, "manual_pages": manual_pages, "installed_trial": installed_trial}
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
