@@ -58,7 +58,7 @@ DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
 # Files of gridlog-rd whose texts are still put together where they are shown, not yet
 # declared: their texts of words are let pass until they are.
 NOT_YET_DECLARED = {"src/rd/season_description.cpp",
-                    "src/rd/event_description.cpp", "src/rd/season.cpp", "src/rd/package_report.cpp"}
+                    "src/rd/event_description.cpp", "src/rd/season.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 

@@ -10,13 +10,42 @@
 #include "rd/latin1.h"
 #include "rd/text_wrap.h"
 #include "util/fixed_text.h"
+#include "util/format_text.h"
 
 namespace gridlog::rd {
 namespace {
 
 namespace pkg = package_format;
 
-constexpr const char* trailerShape = "flag 0 or 1, the value 100, L, L bytes, one byte, then the end";
+constexpr Message trailerShape{"flag 0 or 1, the value 100, L, L bytes, one byte, then the end"};
+// Why a file is no package, or no package of one race CFG length.
+constexpr Message endsInsideHead{"it ends inside its head or its results copy (%zu bytes in all)"};
+constexpr Message noLengthFits{"no race CFG length leaves a well-formed trailer (%s)"};
+constexpr Message lengthsFit{
+    "%zu race CFG lengths leave a well-formed trailer (%s bytes): give the right one with --cfg-length"};
+constexpr Message givenLengthFails{"after a race CFG copy of %zu bytes there is no well-formed trailer (%s)"};
+constexpr Message lengthsThatFit{"%s; lengths that fit: %s"};
+constexpr Message unknownSession{"unknown (%d)"};
+constexpr Message cannotBeRead{"cannot be read"};
+// The one package's report: the labels of its rows, and the values said in words.
+constexpr Message carCountLabel{"car count"};
+constexpr Message resultsLengthLabel{"results length"};
+constexpr Message raceCfgCopyLabel{"race CFG copy"};
+constexpr Message carCheckLabel{"car check"};
+constexpr Message car0TextLabel{"car 0 text"};
+constexpr Message car0Byte28Label{"car 0 byte 28"};
+constexpr Message byteCount{"%zu bytes"};
+constexpr Message cleanCheck{"flag %u (every checked car file held the mandated values)"};
+constexpr Message flaggedCheck{"flag %u (a car file differed)"};
+constexpr Message asTheEventSets{"as the event sets it"};
+constexpr Message differsFromEvent{"differs from the event:"};
+// The table of several packages.
+constexpr Message tableHeading{" race ds cars ini track          results   cfg flag  b28\n"};
+constexpr Message cannotBeReadBecause{"cannot be read: %s"};
+constexpr Message extractedAs{"extracted %s"};
+constexpr Message summaryLine{"%zu packages: %zu clean, %zu flagged, %zu mismatched, %zu malformed, %zu ambiguous\n"};
+constexpr Message summaryWithUnreadable{
+    "%zu packages: %zu clean, %zu flagged, %zu mismatched, %zu malformed, %zu ambiguous, %zu cannot be read\n"};
 
 std::string hexByte(std::uint8_t b) {
   std::array<char, 8> text{};
@@ -36,12 +65,12 @@ std::string initialsOf(const pkg::Head& head) {
 std::string sessionName(std::uint8_t kind) {
   if (kind == 0) return "qualifying";
   if (kind == 1) return "race";
-  return "unknown (" + std::to_string(kind) + ")";
+  return formatText(unknownSession, int{kind});
 }
 
 // The outcome as the text report says it: an unreadable file is no package at all.
 const char* outcomeText(PackageOutcome outcome) {
-  return outcome == PackageOutcome::unreadable ? "cannot be read" : outcomeName(outcome);
+  return outcome == PackageOutcome::unreadable ? cannotBeRead.c_str() : outcomeName(outcome);
 }
 
 std::string lengthList(const std::vector<std::size_t>& lengths) {
@@ -75,7 +104,7 @@ PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOpti
   report.file = std::move(file);
   report.opening = pkg::decodeOpening(bytes);
   if (!report.opening) {
-    report.problem = "it ends inside its head or its results copy (" + std::to_string(bytes.size()) + " bytes in all)";
+    report.problem = formatText(endsInsideHead, bytes.size());
     return report;
   }
   std::size_t raceCfgLength = 0;
@@ -85,13 +114,12 @@ PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOpti
     report.fittingRaceCfgLengths = pkg::possibleRaceCfgLengths(bytes);
     const auto& fits = report.fittingRaceCfgLengths;
     if (fits.empty()) {
-      report.problem = "no race CFG length leaves a well-formed trailer (" + std::string(trailerShape) + ")";
+      report.problem = formatText(noLengthFits, trailerShape.c_str());
       return report;
     }
     if (fits.size() > 1) {
       report.outcome = PackageOutcome::ambiguous;
-      report.problem = std::to_string(fits.size()) + " race CFG lengths leave a well-formed trailer (" +
-                       lengthList(fits) + " bytes): give the right one with --cfg-length";
+      report.problem = formatText(lengthsFit, fits.size(), lengthList(fits).c_str());
       return report;
     }
     raceCfgLength = fits.front();
@@ -99,10 +127,9 @@ PackageReport inspectPackage(std::string file, ByteSpan bytes, const PackageOpti
   report.package = options.factsOnly ? pkg::decodeFacts(bytes, raceCfgLength, game::raceCfgMinimumLength)
                                      : pkg::decode(bytes, raceCfgLength);
   if (!report.package) {
-    report.problem = "after a race CFG copy of " + std::to_string(raceCfgLength) +
-                     " bytes there is no well-formed trailer (" + trailerShape + ")";
+    report.problem = formatText(givenLengthFails, raceCfgLength, trailerShape.c_str());
     auto fits = pkg::possibleRaceCfgLengths(bytes);
-    if (!fits.empty()) report.problem += "; lengths that fit: " + lengthList(fits);
+    if (!fits.empty()) report.problem = formatText(lengthsThatFit, report.problem.c_str(), lengthList(fits).c_str());
     return report;
   }
   if (options.event) {
@@ -150,41 +177,34 @@ int exitStatusFor(const std::vector<PackageReport>& reports) {
 namespace {
 
 std::string carCheckText(std::uint8_t flag) {
-  return "flag " + std::to_string(flag) +
-         (flag == 0 ? " (every checked car file held the mandated values)" : " (a car file differed)");
+  return formatText(flag == 0 ? cleanCheck : flaggedCheck, unsigned{flag});
 }
 
 void writeDetail(std::ostream& out, const PackageReport& r) {
   out << printableBytes(r.file) << ": " << outcomeText(r.outcome);
   if (!r.problem.empty()) out << ": " << r.problem;
   out << "\n";
-  auto row = [&](const char* label, const std::string& value) {
-    std::array<char, 24> padded{};
-    std::snprintf(padded.data(), padded.size(), "  %-16s", label);
-    out << padded.data() << value << "\n";
+  auto row = [&](std::string_view label, const std::string& value) {
+    out << formatText("  %-16s%s\n", std::string(label).c_str(), value.c_str());
   };
   if (r.opening) {
     const auto& h = r.opening->head;
     row("race", std::to_string(h.raceNumber));
     row("division", printableBytes(std::string(1, static_cast<char>(h.divisionKey))));
     row("session", sessionName(h.sessionKind));
-    row("car count", std::to_string(h.carCount));
+    row(carCountLabel, std::to_string(h.carCount));
     row("initials", printableBytes(initialsOf(h)));
     row("track", printableBytes(h.trackName));
-    row("results length", std::to_string(r.opening->resultsLength) + " bytes");
+    row(resultsLengthLabel, formatText(byteCount, std::size_t{r.opening->resultsLength}));
   }
   if (r.package) {
     const auto& t = r.package->trailer;
-    row("race CFG copy", std::to_string(r.package->raceCfg.size()) + " bytes");
-    row("car check", carCheckText(t.verifyFlag));
-    // Built in one string: g++ 12 at -O3 sees an overlap in "\"" + text that is not there.
-    std::string quoted = "\"";
-    quoted += printableBytes(textOf(t.firstText));
-    quoted += '"';
-    row("car 0 text", quoted);
-    row("car 0 byte 28", hexByte(t.byteAt28) + " (" + std::to_string(t.byteAt28) + ")");
+    row(raceCfgCopyLabel, formatText(byteCount, r.package->raceCfg.size()));
+    row(carCheckLabel, carCheckText(t.verifyFlag));
+    row(car0TextLabel, formatText("\"%s\"", printableBytes(textOf(t.firstText)).c_str()));
+    row(car0Byte28Label, formatText("%s (%u)", hexByte(t.byteAt28).c_str(), unsigned{t.byteAt28}));
   }
-  if (r.judged) row("event", r.mismatches.empty() ? "as the event sets it" : "differs from the event:");
+  if (r.judged) row("event", std::string(r.mismatches.empty() ? asTheEventSets : differsFromEvent));
   for (const auto& m : r.mismatches) out << "    " << m << "\n";
   for (const auto& e : r.extracted) row("extracted", e);
 }
@@ -242,8 +262,7 @@ constexpr std::size_t packageWidth = 12;
 
 void writeTable(std::ostream& out, const std::vector<PackageReport>& reports, std::size_t problemWidth) {
   const std::size_t width = helpWidth;
-  out << cell("outcome", outcomeWidth) << " " << cell("package", packageWidth)
-      << " race ds cars ini track          results   cfg flag  b28\n";
+  out << cell("outcome", outcomeWidth) << " " << cell("package", packageWidth) << tableHeading.view();
   for (const auto& r : reports) {
     std::string name = printableBytes(r.file);
     const std::string outcome = cell(outcomeName(r.outcome), outcomeWidth) + " ";
@@ -279,18 +298,20 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports, st
       out << wrapLine(line, problemWidth, 2);
     };
     if (r.outcome == PackageOutcome::unreadable) {
-      problem("cannot be read: " + r.problem);
+      problem(formatText(cannotBeReadBecause, r.problem.c_str()));
     } else if (!r.problem.empty()) {
       problem(r.problem);
     }
     for (const auto& m : r.mismatches) problem(m);
-    for (const auto& e : r.extracted) problem("extracted " + e);
+    for (const auto& e : r.extracted) problem(formatText(extractedAs, e.c_str()));
   }
   Summary s = summarize(reports);
-  out << reports.size() << " packages: " << s.clean << " clean, " << s.flagged << " flagged, " << s.mismatched
-      << " mismatched, " << s.malformed << " malformed, " << s.ambiguous << " ambiguous";
-  if (s.unreadable > 0) out << ", " << s.unreadable << " cannot be read";
-  out << "\n";
+  if (s.unreadable > 0) {
+    out << formatText(summaryWithUnreadable, reports.size(), s.clean, s.flagged, s.mismatched, s.malformed, s.ambiguous,
+                      s.unreadable);
+  } else {
+    out << formatText(summaryLine, reports.size(), s.clean, s.flagged, s.mismatched, s.malformed, s.ambiguous);
+  }
 }
 
 }  // namespace
