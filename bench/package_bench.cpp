@@ -153,7 +153,7 @@ void rdCheckAgainstFloor(benchmark::State& state) {
     auto start = Clock::now();
     for (const auto& name : s.names) {
       auto read = whole_files::readFileInto(name, pkg::maxPackageLength, kept);
-      if (read.outcome != rd::FileRead::Outcome::read) {
+      if (read.outcome != whole_files::FileRead::Outcome::read) {
         state.SkipWithError("a package could not be read");
         return;
       }

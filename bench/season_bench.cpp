@@ -95,6 +95,7 @@ struct SeasonShelf {
         }
       }
     }
+    dir.makeDir("out");  // an output's folder must exist: the writer makes none
     dir.write("season.json", "{\"league\": \"Bench League\", \"season\": \"1998\", \"races\": [" + races +
                                  "], \"drivers\": [" + drivers + "]}");
   }

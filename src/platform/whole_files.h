@@ -69,6 +69,7 @@ struct FileIdentity {
   FileKind kind = FileKind::missing;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t links = 0;  // the names the file has (hard links)
   // One file under two names (a hard link, a link followed).
   bool sameFileAs(const FileIdentity& other) const {
     return kind != FileKind::missing && other.kind != FileKind::missing && device == other.device &&

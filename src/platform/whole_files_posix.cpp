@@ -112,8 +112,26 @@ bool listInto(const std::string& root, const std::string& relative, bool recursi
     if (!relative.empty()) listed.relative += '/';
     listed.relative += name;
     listed.path = host_paths::joined(root, listed.relative);
-    struct stat st {};
-    listed.kind = ::lstat(listed.path.c_str(), &st) == 0 ? kindOf(st.st_mode) : FileKind::missing;
+    // The listing's own type where the file system gives one (a season's thousand packages
+    // need no stat each); a stat where it does not.
+    switch (entry->d_type) {
+      case DT_REG:
+        listed.kind = FileKind::regular;
+        break;
+      case DT_DIR:
+        listed.kind = FileKind::directory;
+        break;
+      case DT_LNK:
+        listed.kind = FileKind::link;
+        break;
+      case DT_UNKNOWN: {
+        struct stat st {};
+        listed.kind = ::lstat(listed.path.c_str(), &st) == 0 ? kindOf(st.st_mode) : FileKind::missing;
+        break;
+      }
+      default:
+        listed.kind = FileKind::other;
+    }
     here.push_back(std::move(listed));
     errno = 0;
   }
@@ -284,6 +302,7 @@ FileIdentity identityOf(const std::string& path, bool followLink) {
   identity.kind = kindOf(st.st_mode);
   identity.device = static_cast<std::uint64_t>(st.st_dev);
   identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  identity.links = static_cast<std::uint64_t>(st.st_nlink);
   return identity;
 }
 

@@ -45,12 +45,13 @@ std::optional<std::string> whyNotWritable(std::size_t index, const std::vector<O
       return formatText(twoOutputsReason, outputs[other].option);
     }
   }
-  // Through a link too: the file it leads to is what the Race Director reads.
+  // Through a link too: the file it leads to is what the Race Director reads. Every input was
+  // read and so stands as a file: an output that leads to no file is none of them, and one
+  // that does is an input exactly when the two are one file.
   const auto identity = whole_files::identityOf(path, true);
+  if (identity.kind == FileKind::missing) return std::nullopt;
   for (const auto& input : inputs) {
-    if (placeOf(input) == place || identity.sameFileAs(whole_files::identityOf(input, true))) {
-      return formatText(isInputReason, input.c_str());
-    }
+    if (identity.sameFileAs(whole_files::identityOf(input, true))) return formatText(isInputReason, input.c_str());
   }
   return std::nullopt;
 }

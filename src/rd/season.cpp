@@ -415,9 +415,26 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
   std::vector<JudgedPackage> packages;
   packages.reserve(files.size());
   // A package that shares its name (without case) with another may be a copy of it: only
-  // those are kept to be compared byte for byte.
-  std::map<std::string, std::vector<std::size_t>> byName;
-  for (std::size_t i = 0; i < files.size(); ++i) byName[lowerAscii(baseNameOf(files[i].relative))].push_back(i);
+  // those are kept to be compared byte for byte. Names sorted once, then neighbours compared:
+  // a season's thousand packages of distinct names cost no map.
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const auto& f : files) names.push_back(lowerAscii(baseNameOf(f.relative)));
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return names[a] != names[b] ? names[a] < names[b] : a < b; });
+  // sameNameBefore[i]: the earlier files of i's name, in path order.
+  std::vector<std::vector<std::size_t>> sameNameBefore(files.size());
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    std::size_t first = k;
+    while (first > 0 && names[order[first - 1]] == names[order[k]]) --first;
+    for (std::size_t e = first; e < k; ++e) sameNameBefore[order[k]].push_back(order[e]);
+  }
+  std::vector<bool> shared(files.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t k : sameNameBefore[i]) shared[i] = shared[k] = true;
+  }
   std::vector<std::optional<std::size_t>> copyOf(files.size());
   std::map<std::size_t, Bytes> kept;
   // One file in memory at a time, always in the same buffer: a season's folder may hold
@@ -428,14 +445,12 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
     auto read = whole_files::readFileInto(f.path, package_format::maxPackageLength, buffer);
     if (read.outcome == whole_files::FileRead::Outcome::read) {
       auto bytes = ByteSpan(buffer).first(static_cast<std::size_t>(read.length));
-      const auto& sameName = byName[lowerAscii(baseNameOf(f.relative))];
-      if (sameName.size() > 1) {
-        for (std::size_t k : sameName) {
-          if (k >= i) break;
+      if (shared[i]) {
+        for (std::size_t k : sameNameBefore[i]) {
           auto earlier = kept.find(k);
           if (earlier != kept.end() &&
               std::equal(earlier->second.begin(), earlier->second.end(), bytes.begin(), bytes.end())) {
-            copyOf[i] = copyOf[k] ? copyOf[k] : k;
+            copyOf[i] = k;
             break;
           }
         }

@@ -1,5 +1,6 @@
 #include "rd/season_command.h"
 
+#include <algorithm>
 #include <sstream>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "rd/rd_program.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
+#include "util/fixed_text.h"
 #include "util/format_text.h"
 #include "util/host_paths.h"
 
@@ -21,17 +23,28 @@ struct Output {
   const std::string* path;
 };
 
-// The season's own inputs, which no output may replace: the season file, each event, each
-// package.
+// The season's own inputs, which no output may replace: the season file, each event, and each
+// package that the outputs could be. A package is a *.res file of the listing: an output that
+// is a single-named regular file under another name is none of them, and a season's thousand
+// packages then need no look each.
+bool couldBePackage(const std::string& output) {
+  std::string name = host_paths::lastComponentOf(output);
+  bool namedAsPackage = name.size() > 4 && lowerAscii(std::string_view(name).substr(name.size() - 4)) == ".res";
+  auto identity = whole_files::identityOf(output, false);
+  return namedAsPackage || identity.kind == whole_files::FileKind::link || identity.links > 1;
+}
+
 std::vector<std::string> inputsOf(const std::string& seasonFile, const SeasonDescription& season,
-                                  const std::vector<SeasonFile>& packages) {
+                                  const std::vector<SeasonFile>& packages, const std::vector<OutputName>& outputs) {
   std::vector<std::string> inputs{seasonFile};
   for (const auto& race : season.races) {
     for (const auto& event : race.events) {
       inputs.push_back(host_paths::joined(host_paths::folderOf(seasonFile), event.file));
     }
   }
-  for (const auto& f : packages) inputs.push_back(f.path);
+  if (std::any_of(outputs.begin(), outputs.end(), [](const OutputName& o) { return couldBePackage(o.path); })) {
+    for (const auto& f : packages) inputs.push_back(f.path);
+  }
   return inputs;
 }
 
@@ -130,7 +143,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   for (const auto& o : outputs) {
     if (!o.path->empty() && *o.path != toStandardOutput) fileOutputs.push_back({o.option, *o.path});
   }
-  if (refuseOutputs(fileOutputs, inputsOf(seasonFile, season, *files), err)) return refused;
+  if (refuseOutputs(fileOutputs, inputsOf(seasonFile, season, *files, fileOutputs), err)) return refused;
 
   auto judgement = std::make_optional(judgeSeasonFiles(season, *files, a.raceCfgLength));
   SeasonGrid grid = gridOf(season, *judgement);
@@ -148,7 +161,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
     if (!writeOutput(*o.path, text, err)) status = refused;
   };
   if (toStdout == 0) writeSeasonText(out, view);
-  emit(outputs[0], seasonCsv(view));
+  if (!a.csv.empty()) emit(outputs[0], seasonCsv(view));
   if (!a.json.empty()) emit(outputs[1], seasonJson(view).dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
   if (!a.html.empty()) emit(outputs[2], seasonHtml(view));
   return status;
