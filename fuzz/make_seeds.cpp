@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  namespace fz = gridlog::fuzz;
+  namespace samples = gridlog::testing;
   namespace ef = gridlog::event_format;
 
-  auto event = fz::sampleEvent();
+  auto event = samples::sampleEvent();
   Bytes sample = ef::encode(event);
   auto lateModels = event;
   lateModels.raceSettings.setFieldListName("lm.lst");
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
     return out;
   };
   writeSeed(root, "field_list", "grand_national",
-            withCount(3, fz::fieldListBytes({"car0.car", "car1.car", "car2.car"})));
-  writeSeed(root, "field_list", "capitals", withCount(2, fz::fieldListBytes({"CAR2.CAR", "12345678.CAR"})));
+            withCount(3, samples::fieldListBytes({"car0.car", "car1.car", "car2.car"})));
+  writeSeed(root, "field_list", "capitals", withCount(2, samples::fieldListBytes({"CAR2.CAR", "12345678.CAR"})));
   Bytes noNul;
   gridlog::appendLe32(noNul, 8);
   for (char c : std::string("car9.car")) noNul.push_back(static_cast<std::uint8_t>(c));
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) {
     Bytes input;
     for (auto v : event.mandated[static_cast<std::size_t>(i)]) gridlog::appendLe16(input, v);
-    Bytes car = fz::sampleCarFile(i);
+    Bytes car = samples::sampleCarFile(i);
     input.insert(input.end(), car.begin(), car.end());
     writeSeed(root, "car_file", "car" + std::to_string(i), input);
   }
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
                                                       "TRACKS/OVAL/OVAL.bak", false, "TRACKS/OVAL/OVAL.TXT.new"},
                                      jf::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new"}};
   for (int i = 0; i < 3; ++i) {
-    Bytes car = fz::sampleCarFile(i);
+    Bytes car = samples::sampleCarFile(i);
     jf::Car record{"CARS\\car" + std::to_string(i) + ".car", "CARS/car" + std::to_string(i) + ".car", {}};
     std::copy(car.begin() + 31, car.begin() + 63, record.setupValues.begin());
     records.emplace_back(record);

@@ -10,29 +10,20 @@ namespace gridlog::testing {
 
 GameDir::GameDir() : event(sampleEvent()) {}
 
-// The fuzz targets' sample game is the same directory: one definition of it, for both.
-event_format::EventConfig GameDir::sampleEvent() { return fuzz::sampleEvent(); }
+// The one sample game directory (testing/sample_game.h), with this one's event and field.
+event_format::EventConfig GameDir::sampleEvent() { return testing::sampleEvent(); }
 
-std::vector<std::uint8_t> GameDir::sampleCarFile(int index) { return fuzz::sampleCarFile(index); }
+std::vector<std::uint8_t> GameDir::sampleCarFile(int index) { return testing::sampleCarFile(index); }
 
-std::vector<std::uint8_t> GameDir::sampleRaceCfg(std::size_t length) {
-  std::vector<std::uint8_t> cfg(length);
-  for (std::size_t b = 0; b < cfg.size(); ++b) cfg[b] = static_cast<std::uint8_t>(b);
-  return cfg;
-}
+std::vector<std::uint8_t> GameDir::sampleRaceCfg(std::size_t length) { return testing::sampleRaceCfg(length); }
 
-std::vector<std::uint8_t> GameDir::fieldList(const std::vector<std::string>& names) {
-  return fuzz::fieldListBytes(names);
-}
+std::vector<std::uint8_t> GameDir::fieldList(const std::vector<std::string>& names) { return fieldListBytes(names); }
 
 void GameDir::write() const {
-  dir.write("game.exe", std::string());
-  dir.write("race.cfg", sampleRaceCfg());
-  dir.write("TRACKS/OVAL/OVAL.TXT", std::string("The game's own oval\r\nLAPS 500\r\n"));
-  dir.write("CARS/GN.LST", fieldList(carNames));
-  for (std::size_t i = 0; i < carNames.size(); ++i)
-    dir.write("CARS/" + carNames[i], sampleCarFile(static_cast<int>(i)));
-  writeEventConfig();
+  SampleGame game;
+  game.carNames = carNames;
+  game.event = event;
+  game.lay(dir.path());
 }
 
 void GameDir::writeEventConfig() const { dir.write("cfg.dat", event_format::encode(event)); }

@@ -1,11 +1,7 @@
-// GameDir: a sample game directory in a TempDir, as a driver's would look before a run.
+// GameDir: the sample game directory (testing/sample_game.h) in a TempDir of a test's own, as a
+// driver's would look before a run, with the event config file of `event`:
 //
-//   game.exe                 the game executable (empty; the test launcher plays the game)
-//   race.cfg                 the race CFG file (120 bytes, byte i = i)
-//   TRACKS/OVAL/OVAL.TXT     the game's own track text
-//   CARS/GN.LST              the Grand National field list: car0.car, car1.car, car2.car
-//   CARS/car<i>.car          car files of 100 bytes with a first text "driver <i>"
-//   cfg.dat                  the event config file for track OVAL, 3 cars, field list GN.LST
+//   game.exe, race.cfg, TRACKS/OVAL/OVAL.TXT, CARS/GN.LST (`carNames`), CARS/<car>, cfg.dat
 //
 // Every piece can be changed before `write()` lays the directory out.
 #pragma once
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "format/event_config_format.h"
+#include "testing/sample_game.h"
 #include "testing/temp_dir.h"
 #include "testing/test_console.h"
 #include "testing/test_host.h"

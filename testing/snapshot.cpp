@@ -44,6 +44,10 @@ Tree snapshotOf(const std::string& root) {
 void layTree(const std::string& root, const Tree& tree) {
   fs::create_directories(root);
   for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+  writeTree(root, tree);
+}
+
+void writeTree(const std::string& root, const Tree& tree) {
   for (const auto& [name, bytes] : tree) {
     const char kind = name.back();
     const fs::path path = fs::path(root) / name.substr(0, name.size() - 1);

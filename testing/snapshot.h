@@ -23,9 +23,11 @@ constexpr std::uintmax_t snapshotReadLimit = std::uintmax_t{16} << 20;
 
 Tree snapshotOf(const std::string& root);
 
-// Makes the tree under `root` what `tree` holds: everything under root is removed first (root
-// itself stays, it may be the current directory), then each directory, file, link and FIFO is
-// made again. A file past the read limit is made sparse, of its length.
+// Makes each directory, file, link and FIFO of `tree` under `root` (a file past the read limit
+// sparse, of its length), over what stands there; the rest under root stays.
+void writeTree(const std::string& root, const Tree& tree);
+// Makes the tree under `root` exactly what `tree` holds: everything under root is removed first
+// (root itself stays, it may be the current directory), then writeTree.
 void layTree(const std::string& root, const Tree& tree);
 
 // What differs between two trees, one line per path; empty when they are the same.

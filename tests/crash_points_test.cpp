@@ -57,21 +57,19 @@ void writeFile(const std::string& path, const std::string& text) {
 
 // A game directory as a driver's would be, with the stand-in game behind game.exe.
 void layGame(const std::string& game, const Variant& v) {
-  fs::create_directories(game);
-  writeFile(game + "/game.exe", std::string("#!/bin/sh\nexec '") + GRIDLOG_STANDIN + "' \"$@\"\n");
-  ::chmod((game + "/game.exe").c_str(), 0755);
-  writeFile(game + (v.capitals ? "/RACE.CFG" : "/race.cfg"), GameDir::sampleRaceCfg(256));
-  writeFile(game + "/TRACKS/OVAL/OVAL.TXT", std::string("The game's own oval\r\nLAPS 500\r\n"));
-  std::vector<std::string> cars = {"car0.car", "car1.car", "car2.car"};
-  writeFile(game + "/CARS/GN.LST", GameDir::fieldList(cars));
-  for (std::size_t i = 0; i < cars.size(); ++i) {
-    std::string name = v.capitals ? "CAR" + std::to_string(i) + ".CAR" : cars[i];
-    writeFile(game + "/CARS/" + name, GameDir::sampleCarFile(static_cast<int>(i)));
+  SampleGame sample;
+  sample.gameExe = std::string("#!/bin/sh\nexec '") + GRIDLOG_STANDIN + "' \"$@\"\n";
+  sample.raceCfgLength = 256;
+  if (v.capitals) {
+    sample.raceCfgName = "RACE.CFG";
+    sample.carFileNames = {"CAR0.CAR", "CAR1.CAR", "CAR2.CAR"};
   }
-  writeFile(game + "/cfg.dat", event_format::encode(GameDir::sampleEvent()));
+  sample.event = sampleEvent();
+  sample.lay(game);
+  ::chmod((game + "/game.exe").c_str(), 0755);
   if (v.earlierBackups) {
     writeFile(game + "/" + earlierTrackBackup, std::string("An earlier run's oval\r\nLAPS 300\r\n"));
-    writeFile(game + "/" + earlierCfgBackup, GameDir::sampleRaceCfg(90));
+    writeFile(game + "/" + earlierCfgBackup, sampleRaceCfg(90));
   }
 }
 

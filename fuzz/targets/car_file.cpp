@@ -9,6 +9,7 @@
 #include "platform/heap_block.h"
 #include "results/car_check.h"
 #include "testing/sample_game.h"
+#include "testing/temp_dir.h"
 #include "testing/test_host.h"
 
 namespace gridlog::fuzz::car_file {
@@ -35,7 +36,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   dir.write("CARS/car0.car", original);
 
   testing::TestHost t;
-  SessionState state = sampleSession();
+  SessionState state = testing::sampleSession();
   state.header.carCount = 1;
   state.foundCars[0].carFileName = "car0.car";
   for (std::size_t k = 0; k < setupValueCount; ++k) state.racedCars[0].setupValues[k] = loadLe16(data + 2 * k);

@@ -9,6 +9,7 @@
 #include "driver/earlier_run.h"
 #include "fuzz_targets.h"
 #include "testing/sample_game.h"
+#include "testing/temp_dir.h"
 #include "testing/test_host.h"
 #include "util/run_end.h"
 
@@ -31,14 +32,14 @@ bool mayChange(const std::string& name) {
 int fuzzOne(const std::uint8_t* data, std::size_t size) {
   const testing::TempDir& dir = gameDir();
   for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
-  laySampleGame(dir);
+  testing::sampleGameWithLateModels().lay(dir.path());
   dir.write("gridlog.jnl", std::vector<std::uint8_t>(data, data + size));
   const testing::Tree before = dir.snapshot();
   testing::TestHost t;
   const std::string& screen = t.console.transcript();
   {
     testing::TempDir::Inside inside(dir);
-    SessionState state = sampleSession();
+    SessionState state = testing::sampleSession();
     try {
       undoEarlierRun(t.host, state);
     } catch (const RunEnd&) {

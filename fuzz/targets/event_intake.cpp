@@ -7,6 +7,7 @@
 #include "fuzz_targets.h"
 #include "platform/heap_block.h"
 #include "testing/sample_game.h"
+#include "testing/temp_dir.h"
 #include "testing/test_host.h"
 #include "util/run_end.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 const testing::TempDir& gameDir() {
   static const testing::TempDir dir(testing::TempDir::enteredPerInput);
-  static const bool laid = (laySampleGame(dir), true);
+  static const bool laid = (testing::sampleGameWithLateModels().lay(dir.path()), true);
   (void)laid;
   return dir;
 }
@@ -39,7 +40,7 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   testing::TestHost t;
   {
     testing::TempDir::Inside inside(dir);
-    SessionState state = sampleSession();
+    SessionState state = testing::sampleSession();
     runIntake(t.host, state);
     if (state.filesNotPutBack != 0) brokenPromise("a game file was not put back:" + t.console.transcript(), size);
   }

@@ -5,6 +5,7 @@
 #include "fuzz_targets.h"
 #include "platform/files.h"
 #include "testing/sample_game.h"
+#include "testing/temp_dir.h"
 #include "testing/test_host.h"
 
 namespace gridlog::fuzz::parameters_file {
