@@ -79,17 +79,8 @@ failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 [ "$failed" -eq 0 ] || exit 1
 
-# The README's picture of the page, at a laptop's width.
-"$build/gridlog-rd" season show "$here/season.json" --html "$work/season.html" >/dev/null || true
-browser=${GRIDLOG_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-if [ -z "$browser" ]; then
-  echo "make_season.sh: no chromium on PATH (set GRIDLOG_CHROMIUM): the picture is not remade" >&2
-  exit 0
+# The README's picture of the page, by the demo's own picture step.
+if ! GRIDLOG_BUILD_DIR=$build bash "$here/season_picture.sh"; then
+  echo "make_season.sh: the picture is not remade" >&2
 fi
-sandbox=()
-[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium will not start as root without it
-"$browser" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$work/profile" \
-  --hide-scrollbars --window-size=1000,900 --screenshot="$here/season-page.png" \
-  "file://$work/season.html" >/dev/null 2>&1
 echo "made the demo season in $here"
