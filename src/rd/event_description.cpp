@@ -7,6 +7,7 @@
 #include "platform/whole_files.h"
 #include "rd/latin1.h"
 #include "util/fixed_text.h"
+#include "util/format_text.h"
 #include "util/host_paths.h"
 
 namespace gridlog::rd {
@@ -41,26 +42,65 @@ constexpr SettingField settingFields[] = {
 constexpr const char* carsField = "cars";
 constexpr const char* setupValuesField = "setupValues";
 
+// What a field must be, and why a description is refused.
+constexpr Message wholeNumberUpTo{"a whole number 0..%u"};
+constexpr Message notThis{"%s, not %s"};
+constexpr Message textNotThis{"a text, not %s"};
+constexpr Message onlyLatin1{"only characters U+0000..U+00FF (each stands for one byte of the file)"};
+constexpr Message missingField{"missing (%s)"};
+constexpr Message trackNameLength{"1 to %zu characters, this one has %zu"};
+constexpr Message trackNameNotPlain{
+    "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control characters): it names the "
+    "track's directory and text file"};
+constexpr Message listNameNotPlain{
+    "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control characters): it names a file "
+    "in the CARS directory"};
+constexpr Message listNameWithoutLst{"must contain \".lst\" (in any letter case)"};
+constexpr Message listNameTooLong{"at most %zu characters (a DOS 8.3 name), this one has %zu"};
+constexpr Message textTooLong{"at most %zu bytes, %s has %llu"};
+constexpr Message thisText{"this text"};
+constexpr Message carNotObject{"an object with \"setupValues\", not %s"};
+constexpr Message notAField{"not a field of the event description"};
+constexpr Message eightValues{"8 whole numbers 0..65535"};
+constexpr Message listHas{"this list has %zu"};
+constexpr Message notOf{"not %s"};
+constexpr Message exactlyValues{"exactly %zu values, %s"};
+constexpr Message bothTexts{"give \"trackText\" or \"trackTextInline\", not both"};
+constexpr Message noTrackText{"missing (the track text file, relative to the description, or \"trackTextInline\")"};
+constexpr Message fileNameNotThis{"a file name, not %s"};
+constexpr Message fileUnreadable{"the file '%s' cannot be read: %s"};
+constexpr Message numberTooLarge{"the number %s is too large"};
+constexpr Message nestedTooDeep{"nested more than %zu levels deep (an event description has four)"};
+constexpr Message objectNotThis{"a JSON object, not %s"};
+constexpr Message theTrackName{"the track's name"};
+constexpr Message theFieldList{"the field list, e.g. GN.LST"};
+constexpr Message oneEntryPerCar{"one entry with \"setupValues\" per car of the field"};
+constexpr Message carsNotThis{"a list of cars, not %s"};
+constexpr Message tooManyCars{"at most %d cars, this list has %zu"};
+constexpr Message fileNamesTooMany{"at most %d cars, the file names %d"};
+constexpr Message listNameWithoutEnd{"at most %zu characters and a zero within its %zu bytes"};
+constexpr Message setsPerCar{"one set of setup values per car: the count says %d, there are %zu"};
+
 [[noreturn]] void refuse(std::string field, std::string limit) {
   throw DescriptionError{std::move(field), std::move(limit)};
 }
 
 std::string shown(const Json& value) { return value.dump(); }
 
-std::string wholeNumberLimit(std::uint32_t max) { return "a whole number 0.." + std::to_string(max); }
+std::string wholeNumberLimit(std::uint32_t max) { return formatText(wholeNumberUpTo, unsigned{max}); }
 
 std::uint32_t wholeNumber(const Json& value, const std::string& field, std::uint32_t max) {
   if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
-    refuse(field, wholeNumberLimit(max) + ", not " + shown(value));
+    refuse(field, formatText(notThis, wholeNumberLimit(max).c_str(), shown(value).c_str()));
   }
   return static_cast<std::uint32_t>(value.get<std::uint64_t>());
 }
 
 // A text field's bytes.
 std::string bytesOf(const Json& value, const std::string& field) {
-  if (!value.is_string()) refuse(field, "a text, not " + shown(value));
+  if (!value.is_string()) refuse(field, formatText(textNotThis, shown(value).c_str()));
   auto bytes = latin1FromUtf8(value.get<std::string>());
-  if (!bytes) refuse(field, "only characters U+0000..U+00FF (each stands for one byte of the file)");
+  if (!bytes) refuse(field, std::string(onlyLatin1));
   return *bytes;
 }
 
@@ -68,44 +108,38 @@ std::string bytesOf(const Json& value, const std::string& field) {
 const Json& required(const Json& object, const std::string& key, const std::string& what,
                      const std::string& shownAs = {}) {
   auto it = object.find(key);
-  if (it == object.end()) refuse(shownAs.empty() ? key : shownAs, "missing (" + what + ")");
+  if (it == object.end()) refuse(shownAs.empty() ? key : shownAs, formatText(missingField, what.c_str()));
   return *it;
 }
 
 std::optional<DescriptionError> checkTrackName(std::string_view name) {
   if (name.empty() || name.size() > fmt::maxTrackNameLength) {
-    return DescriptionError{"trackName", "1 to " + std::to_string(fmt::maxTrackNameLength) +
-                                             " characters, this one has " + std::to_string(name.size())};
+    return DescriptionError{"trackName",
+                            formatText(trackNameLength, std::size_t{fmt::maxTrackNameLength}, name.size())};
   }
   if (!isPlainFileName(name)) {
-    return DescriptionError{"trackName",
-                            "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
-                            "characters): it names the track's directory and text file"};
+    return DescriptionError{"trackName", std::string(trackNameNotPlain)};
   }
   return std::nullopt;
 }
 
-DescriptionError fieldListNameNotPlain() {
-  return {"fieldListName",
-          "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control "
-          "characters): it names a file in the CARS directory"};
-}
+DescriptionError fieldListNameNotPlain() { return {"fieldListName", std::string(listNameNotPlain)}; }
 
-DescriptionError fieldListNameWithoutLst() { return {"fieldListName", "must contain \".lst\" (in any letter case)"}; }
+DescriptionError fieldListNameWithoutLst() { return {"fieldListName", std::string(listNameWithoutLst)}; }
 
 std::optional<DescriptionError> checkFieldListName(std::string_view name) {
   if (name.size() > maxFieldListNameLength) {
-    return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
-                                                 " characters (a DOS 8.3 name), this one has " +
-                                                 std::to_string(name.size())};
+    return DescriptionError{"fieldListName",
+                            formatText(listNameTooLong, std::size_t{maxFieldListNameLength}, name.size())};
   }
   if (!isPlainFileName(name)) return fieldListNameNotPlain();
   if (!game_names::isFieldListName(name)) return fieldListNameWithoutLst();
   return std::nullopt;
 }
 
-std::string textLengthLimit(std::size_t length, const std::string& what) {
-  return "at most " + std::to_string(fmt::maxTextLength) + " bytes, " + what + " has " + std::to_string(length);
+std::string textLengthLimit(std::uint64_t length, const std::string& what) {
+  return formatText(textTooLong, std::size_t{fmt::maxTextLength}, what.c_str(),
+                    static_cast<unsigned long long>(length));
 }
 
 // One step of reading a description: a refusal is kept, and the reading goes on with the next
@@ -124,7 +158,7 @@ fmt::MandatedSet carFromDescription(const Json& car, std::size_t index, std::vec
   std::string at = std::string(carsField) + "[" + std::to_string(index) + "]";
   fmt::MandatedSet set{};
   if (!car.is_object()) {
-    problems.push_back({at, "an object with \"setupValues\", not " + shown(car)});
+    problems.push_back({at, formatText(carNotObject, shown(car).c_str())});
     return set;
   }
   for (const auto& [key, value] : car.items()) {
@@ -132,14 +166,15 @@ fmt::MandatedSet carFromDescription(const Json& car, std::size_t index, std::vec
     std::string unknown = at;
     unknown += '.';
     unknown += key;
-    problems.push_back({unknown, "not a field of the event description"});
+    problems.push_back({unknown, std::string(notAField)});
   }
   std::string field = at + "." + setupValuesField;
   attempt(problems, [&] {
-    const Json& values = required(car, setupValuesField, "8 whole numbers 0..65535", field);
+    const Json& values = required(car, setupValuesField, std::string(eightValues), field);
     if (!values.is_array() || values.size() != set.size()) {
-      std::string had = values.is_array() ? "this list has " + std::to_string(values.size()) : "not " + shown(values);
-      refuse(field, "exactly " + std::to_string(set.size()) + " values, " + had);
+      std::string had =
+          values.is_array() ? formatText(listHas, values.size()) : formatText(notOf, shown(values).c_str());
+      refuse(field, formatText(exactlyValues, set.size(), had.c_str()));
     }
     for (std::size_t k = 0; k < set.size(); ++k) {
       attempt(problems, [&] {
@@ -154,23 +189,24 @@ fmt::MandatedSet carFromDescription(const Json& car, std::size_t index, std::vec
 std::vector<std::uint8_t> trackTextFromDescription(const Json& description, const std::string& baseDir) {
   bool hasPath = description.contains("trackText");
   bool hasInline = description.contains("trackTextInline");
-  if (hasPath && hasInline) refuse("trackTextInline", "give \"trackText\" or \"trackTextInline\", not both");
+  if (hasPath && hasInline) refuse("trackTextInline", std::string(bothTexts));
   if (!hasPath && !hasInline) {
-    refuse("trackText", "missing (the track text file, relative to the description, or \"trackTextInline\")");
+    refuse("trackText", std::string(noTrackText));
   }
   if (hasInline) {
     std::string text = bytesOf(description["trackTextInline"], "trackTextInline");
-    if (text.size() > fmt::maxTextLength) refuse("trackTextInline", textLengthLimit(text.size(), "this text"));
+    if (text.size() > fmt::maxTextLength)
+      refuse("trackTextInline", textLengthLimit(text.size(), std::string(thisText)));
     return {text.begin(), text.end()};
   }
   auto path = trackTextFileOf(description, baseDir);
-  if (!path) refuse("trackText", "a file name, not " + shown(description["trackText"]));
+  if (!path) refuse("trackText", formatText(fileNameNotThis, shown(description["trackText"]).c_str()));
   auto read = whole_files::readFile(*path, fmt::maxTextLength);
   if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
-    refuse("trackText", textLengthLimit(read.length, "'" + *path + "'"));
+    refuse("trackText", textLengthLimit(read.length, formatText("'%s'", path->c_str())));
   }
   if (read.outcome != whole_files::FileRead::Outcome::read) {
-    refuse("trackText", "the file '" + *path + "' cannot be read: " + read.reason);
+    refuse("trackText", formatText(fileUnreadable, path->c_str(), read.reason.c_str()));
   }
   return std::move(read.bytes);
 }
@@ -201,7 +237,7 @@ class DescriptionShape final : public nlohmann::json_sax<Json> {
   bool parse_error(std::size_t /*unused*/, const std::string& token, const Json::exception& fault) override {
     // A number beyond a double; any other fault is the text's own, worded by the parser.
     constexpr int numberOverflow = 406;
-    if (fault.id == numberOverflow) refusal = DescriptionError{where(true), "the number " + token + " is too large"};
+    if (fault.id == numberOverflow) refusal = DescriptionError{where(true), formatText(numberTooLarge, token.c_str())};
     return false;
   }
 
@@ -223,8 +259,7 @@ class DescriptionShape final : public nlohmann::json_sax<Json> {
   bool open(bool isArray) {
     begin();
     if (levels_.size() >= maxDescriptionDepth) {
-      refusal = DescriptionError{where(false), "nested more than " + std::to_string(maxDescriptionDepth) +
-                                                   " levels deep (an event description has four)"};
+      refusal = DescriptionError{where(false), formatText(nestedTooDeep, std::size_t{maxDescriptionDepth})};
       return false;
     }
     levels_.push_back({isArray, {}, 0});
@@ -272,26 +307,25 @@ std::optional<fmt::EventConfig> eventFromDescription(const Json& description, co
                                                      std::vector<DescriptionError>& problems) {
   std::size_t before = problems.size();
   if (!description.is_object()) {
-    problems.push_back({"(description)", "a JSON object, not " + shown(description)});
+    problems.push_back({"(description)", formatText(objectNotThis, shown(description).c_str())});
     return std::nullopt;
   }
   std::vector<std::string_view> known{"trackName", "trackText", "trackTextInline", "fieldListName", carsField};
   for (const auto& s : settingFields) known.emplace_back(s.name);
   for (const auto& [key, value] : description.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      problems.push_back({key, "not a field of the event description"});
+      problems.push_back({key, std::string(notAField)});
     }
   }
 
   fmt::EventConfig event;
   attempt(problems, [&] {
-    event.trackName = bytesOf(required(description, "trackName", "the track's name"), "trackName");
+    event.trackName = bytesOf(required(description, "trackName", std::string(theTrackName)), "trackName");
     if (auto problem = checkTrackName(event.trackName)) throw *problem;
   });
   attempt(problems, [&] { event.trackText = trackTextFromDescription(description, baseDir); });
   attempt(problems, [&] {
-    std::string listName =
-        bytesOf(required(description, "fieldListName", "the field list, e.g. GN.LST"), "fieldListName");
+    std::string listName = bytesOf(required(description, "fieldListName", std::string(theFieldList)), "fieldListName");
     if (auto problem = checkFieldListName(listName)) throw *problem;
     event.raceSettings.setFieldListName(listName);
   });
@@ -306,11 +340,10 @@ std::optional<fmt::EventConfig> eventFromDescription(const Json& description, co
     });
   }
   attempt(problems, [&] {
-    const Json& cars = required(description, carsField, "one entry with \"setupValues\" per car of the field");
-    if (!cars.is_array()) refuse(carsField, "a list of cars, not " + shown(cars));
+    const Json& cars = required(description, carsField, std::string(oneEntryPerCar));
+    if (!cars.is_array()) refuse(carsField, formatText(carsNotThis, shown(cars).c_str()));
     if (cars.size() > static_cast<std::size_t>(fmt::maxCarCount)) {
-      refuse(carsField,
-             "at most " + std::to_string(fmt::maxCarCount) + " cars, this list has " + std::to_string(cars.size()));
+      refuse(carsField, formatText(tooManyCars, int{fmt::maxCarCount}, cars.size()));
     }
     for (std::size_t i = 0; i < cars.size(); ++i) event.mandated.push_back(carFromDescription(cars[i], i, problems));
     event.carCount = static_cast<std::int16_t>(event.mandated.size());
@@ -334,21 +367,19 @@ std::optional<DescriptionError> limitProblem(fmt::Limit broken, const fmt::Event
   const fmt::Header& h = parts.header;
   switch (broken) {
     case fmt::Limit::carCount:
-      return DescriptionError{carsField, "at most " + std::to_string(fmt::maxCarCount) + " cars, the file names " +
-                                             std::to_string(h.carCount)};
+      return DescriptionError{carsField, formatText(fileNamesTooMany, int{fmt::maxCarCount}, int{h.carCount})};
     case fmt::Limit::trackNameLength:
-      return DescriptionError{"trackName", "1 to " + std::to_string(fmt::maxTrackNameLength) +
-                                               " characters, this one has " + std::to_string(h.trackNameLength)};
+      return DescriptionError{"trackName", formatText(trackNameLength, std::size_t{fmt::maxTrackNameLength},
+                                                      std::size_t{h.trackNameLength})};
     case fmt::Limit::trackNamePlain:
       return checkTrackName(parts.trackName.value_or(std::string_view()));
     case fmt::Limit::textLength:
-      return DescriptionError{"trackText", textLengthLimit(h.textLength, "this text")};
+      return DescriptionError{"trackText", textLengthLimit(h.textLength, std::string(thisText))};
     case fmt::Limit::shorterThanHeader:
       return std::nullopt;  // worded by the reader: the file is damaged
     case fmt::Limit::fieldListNameEnd:
-      return DescriptionError{"fieldListName", "at most " + std::to_string(maxFieldListNameLength) +
-                                                   " characters and a zero within its " +
-                                                   std::to_string(RaceSettings::fieldListNameWidth) + " bytes"};
+      return DescriptionError{"fieldListName", formatText(listNameWithoutEnd, std::size_t{maxFieldListNameLength},
+                                                          std::size_t{RaceSettings::fieldListNameWidth})};
     case fmt::Limit::fieldListNameLst:
       return fieldListNameWithoutLst();
     case fmt::Limit::fieldListNamePlain:
@@ -359,9 +390,7 @@ std::optional<DescriptionError> limitProblem(fmt::Limit broken, const fmt::Event
 
 std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) {
   if (event.mandated.size() != fmt::usedCars(event.carCount)) {
-    return DescriptionError{carsField, "one set of setup values per car: the count says " +
-                                           std::to_string(event.carCount) + ", there are " +
-                                           std::to_string(event.mandated.size())};
+    return DescriptionError{carsField, formatText(setsPerCar, int{event.carCount}, event.mandated.size())};
   }
   auto broken = fmt::firstBrokenLimit(event);
   if (!broken) return std::nullopt;
