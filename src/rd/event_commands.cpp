@@ -4,6 +4,7 @@
 
 #include "format/briefing_text.h"
 #include "rd/event_description.h"
+#include "rd/event_warnings.h"
 #include "rd/json_text.h"
 #include "rd/latin1.h"
 #include "rd/output_writer.h"
@@ -21,6 +22,7 @@ constexpr Message notJson{"gridlog-rd: %s is not valid JSON (UTF-8): %s\n"};
 constexpr Message eventMade{"%s: track %s, %zu bytes of track text, %zu cars, field list %s (%zu bytes)\n"};
 constexpr Message eventConfigCutShort{
     "gridlog-rd: the event config file '%s' is damaged: it ends before the end of its race settings block\n"};
+constexpr Message refusedAsStrict{"gridlog-rd: %s: nothing is written: --strict refuses the warnings above\n"};
 constexpr Message breaksLimit{"gridlog-rd: %s breaks a limit of the format, so gridlog refuses it: %s\n"};
 
 }  // namespace
@@ -61,6 +63,13 @@ int eventMake(const MakeArguments& a, std::ostream& out, std::ostream& err) {
     return refused;
   }
   const event_format::EventConfig& event = *made;
+  // Before the file is written: a driver must not be the first to see them.
+  auto warnings = eventWarnings(event, a.description);
+  for (const auto& w : warnings) err << w;
+  if (a.strict && !warnings.empty()) {
+    err << formatText(refusedAsStrict, a.description.c_str());
+    return refused;
+  }
   Bytes bytes = event_format::encode(event);
   if (!writeOutput(a.output, bytes, err)) return refused;
   out << formatText(eventMade, a.output.c_str(), printableBytes(event.trackName).c_str(), event.trackText.size(),

@@ -1,7 +1,7 @@
 // gridlog-rd event make and event show: an event config file from its JSON description, and
 // back.
 //
-//   gridlog-rd event make EVENT.json -o cfg.dat
+//   gridlog-rd event make EVENT.json -o cfg.dat [--strict]
 //   gridlog-rd event show cfg.dat [--briefing] [--track-text-out FILE] [-o EVENT.json]
 #pragma once
 
@@ -18,6 +18,7 @@ namespace gridlog::rd {
 struct MakeArguments {
   std::string description;
   std::string output;
+  bool strict = false;  // a warning refuses the event: exit status 2, nothing written
 };
 
 struct ShowArguments {

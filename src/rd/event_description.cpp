@@ -1,6 +1,7 @@
 #include "rd/event_description.h"
 
 #include <limits>
+#include <set>
 
 #include "format/game_names.h"
 #include "format/plain_name.h"
@@ -9,6 +10,7 @@
 #include "util/fixed_text.h"
 #include "util/format_text.h"
 #include "util/host_paths.h"
+#include "util/message.h"
 
 namespace gridlog::rd {
 namespace {
@@ -214,6 +216,8 @@ std::vector<std::uint8_t> trackTextFromDescription(const Json& description, cons
 // A first pass over a description's text that builds nothing: it knows where each value stands
 // ("cars[2].setupValues[7]"), so that what the JSON library cannot hold or the tool cannot
 // word is refused by its field before the JSON is built.
+constexpr Message keyNamedTwice{"named twice in one object: a second value would silently replace the first"};
+
 class DescriptionShape final : public nlohmann::json_sax<Json> {
  public:
   std::optional<DescriptionError> refusal;
@@ -228,7 +232,14 @@ class DescriptionShape final : public nlohmann::json_sax<Json> {
   bool start_object(std::size_t /*unused*/) override { return open(false); }
   bool start_array(std::size_t /*unused*/) override { return open(true); }
   bool key(string_t& name) override {
-    levels_.back().key = name;
+    Level& level = levels_.back();
+    level.key = name;
+    // The JSON library keeps the last of two values under one name: a Race Director who wrote
+    // "racePercent" twice must see which one he meant, not have one dropped.
+    if (!level.keys.insert(name).second) {
+      refusal = DescriptionError{where(true), std::string(keyNamedTwice.view())};
+      return false;
+    }
     return true;
   }
   bool end_object() override { return close(); }
@@ -244,8 +255,9 @@ class DescriptionShape final : public nlohmann::json_sax<Json> {
  private:
   struct Level {
     bool isArray = false;
-    std::string key;        // in an object: the field being read
-    std::size_t count = 0;  // in a list: the values begun so far
+    std::string key;             // in an object: the field being read
+    std::size_t count = 0;       // in a list: the values begun so far
+    std::set<std::string> keys;  // in an object: the fields read so far
   };
   std::vector<Level> levels_;
 
@@ -262,7 +274,7 @@ class DescriptionShape final : public nlohmann::json_sax<Json> {
       refusal = DescriptionError{where(false), formatText(nestedTooDeep, std::size_t{maxDescriptionDepth})};
       return false;
     }
-    levels_.push_back({isArray, {}, 0});
+    levels_.push_back({isArray, {}, 0, {}});
     return true;
   }
   bool close() {

@@ -145,6 +145,10 @@ constexpr Message csvHelp{"Write one row per package and missing entry as CSV"};
 constexpr Message seasonJsonHelp{"Write the season's facts as JSON"};
 constexpr Message htmlHelp{"Write the season's web page"};
 constexpr Message seasonCfgLengthHelp{"The race CFG file's length in bytes (otherwise found from each package)"};
+constexpr Message strictHelp{
+    "Refuse the event when a warning is given (briefing laps of 0 or below, a briefing line wider than 80 "
+    "columns, a race percent of 0 or above 100, a temperature or wind no race could have): exit status 2, "
+    "nothing written"};
 constexpr Message racesHelp{"The races that the grid on the terminal shows: race numbers and ranges such as 1-6,9"};
 
 }  // namespace
@@ -165,6 +169,7 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   auto* makeCommand = event->add_subcommand("make", std::string(makeHelp));
   makeCommand->add_option("EVENT.json", make.description, std::string(makeDescriptionHelp))->type_name("")->required();
   makeCommand->add_option("-o,--output", make.output, std::string(makeOutputHelp))->type_name("cfg.dat")->required();
+  makeCommand->add_flag("--strict", make.strict, std::string(strictHelp));
 
   ShowArguments show;
   auto* showCommand = event->add_subcommand("show", std::string(showHelp));
