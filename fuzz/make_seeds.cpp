@@ -117,9 +117,10 @@ int main(int argc, char** argv) {
   // inside its last record.
   namespace jf = gridlog::journal_format;
   Bytes journal = jf::encodeOpening({"TRACKS", "CARS", "race.cfg"});
-  std::vector<jf::Record> records = {jf::ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true,
-                                                      "TRACKS/OVAL/OVAL.bak", false, "TRACKS/OVAL/OVAL.TXT.new"},
-                                     jf::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new"}};
+  std::vector<jf::Record> records = {
+      jf::ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true, "TRACKS/OVAL/OVAL.bak", false,
+                       "TRACKS/OVAL/OVAL.TXT.new", ""},
+      jf::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new", ""}};
   for (int i = 0; i < 3; ++i) {
     Bytes car = samples::sampleCarFile(i);
     jf::Car record{"CARS\\car" + std::to_string(i) + ".car", "CARS/car" + std::to_string(i) + ".car", {}};
