@@ -61,12 +61,30 @@ def need(tools, loop=True):
             skip("%s is not installed (scripts/install-deps.sh installs it)" % tool)
 
 
+# Started beside the case, in a session of its own: once the case's process is gone (killed by
+# a timeout, say, with no chance to unmount), every mount point still named in the list is
+# detached, and its loop device freed with its last user.
+WATCHER = """
+while kill -0 "$0" 2>/dev/null; do sleep 1; done
+[ -f "$1" ] || exit 0
+while read -r point; do umount -l "$point" 2>/dev/null; done < "$1"
+"""
+
+
 class Mounts:
     """The case's mounts: each undone on every way out, the processes in it ended first."""
 
     def __init__(self, ctx):
         self.ctx = ctx
         self.points = []
+        self.listed = os.path.join(ctx.directory, "mounted")
+        self._list()
+        subprocess.Popen(["sh", "-c", WATCHER, str(os.getpid()), self.listed], start_new_session=True,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _list(self):
+        with open(self.listed, "w") as f:
+            f.write("".join(point + "\n" for point in self.points))
 
     def ext4_image(self, name):
         image = os.path.join(self.ctx.directory, name)
@@ -82,6 +100,7 @@ class Mounts:
         except subprocess.CalledProcessError as e:
             skip("the ext4 image cannot be mounted through a loop device here: %s" % e.stderr.decode().strip())
         self.points.append(point)
+        self._list()
         return point
 
     def unmount(self, point):
@@ -92,12 +111,14 @@ class Mounts:
             raise AssertionError("%s is not mounted" % point)
         self.points.remove(point)
         self._unmount(point)
+        self._list()
 
     def close(self):
         for session in self.ctx.sessions:
             end_with_games(session)
         while self.points:
             self._unmount(self.points.pop())
+        self._list()
 
     def _point(self, name):
         point = os.path.join(self.ctx.directory, name)
