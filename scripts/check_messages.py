@@ -57,7 +57,7 @@ CHECKED = {"gridlog", "gridlog-rd"}  # the programs whose messages are held agai
 DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
 # Files of gridlog-rd whose texts are still put together where they are shown, not yet
 # declared: their texts of words are let pass until they are.
-NOT_YET_DECLARED = {"src/rd/season_description.cpp", "src/rd/season.cpp"}
+NOT_YET_DECLARED = {"src/rd/season_description.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 

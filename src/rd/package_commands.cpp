@@ -19,7 +19,6 @@ constexpr Message extractionLeft{
     "gridlog-rd: '%s' exists already: it is left as it is, and nothing of '%s' is extracted\n"};
 constexpr Message extractionFailed{"gridlog-rd: '%s' cannot be written\n"};
 constexpr Message directoryNotMade{"gridlog-rd: the directory '%s' cannot be made: %s\n"};
-constexpr Message packageTooLong{"it has %llu bytes, more than a package can have (at most %llu)"};
 
 // How a package's extraction went: a file left in the way is exit status 1, a write that
 // failed 2.

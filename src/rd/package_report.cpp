@@ -41,7 +41,6 @@ constexpr Message asTheEventSets{"as the event sets it"};
 constexpr Message differsFromEvent{"differs from the event:"};
 // The table of several packages.
 constexpr Message tableHeading{" race ds cars ini track          results   cfg flag  b28\n"};
-constexpr Message cannotBeReadBecause{"cannot be read: %s"};
 constexpr Message extractedAs{"extracted %s"};
 constexpr Message summaryLine{"%zu packages: %zu clean, %zu flagged, %zu mismatched, %zu malformed, %zu ambiguous\n"};
 constexpr Message summaryWithUnreadable{

@@ -16,8 +16,13 @@
 #include "format/event_config_format.h"
 #include "format/results_package.h"
 #include "rd/event_description.h"
+#include "util/message.h"
 
 namespace gridlog::rd {
+
+// Why a file is no package before it is looked into, for package show and the season alike.
+inline constexpr Message cannotBeReadBecause{"cannot be read: %s"};
+inline constexpr Message packageTooLong{"it has %llu bytes, more than a package can have (at most %llu)"};
 
 enum class PackageOutcome {
   clean,       // well-formed, flag 0, and (when judged) as the event sets it

@@ -14,6 +14,7 @@
 #include "rd/latin1.h"
 #include "rd/package_report.h"
 #include "util/fixed_text.h"
+#include "util/format_text.h"
 
 namespace gridlog::rd {
 namespace {
@@ -28,16 +29,22 @@ struct VerdictText {
                      // the race does not run, never stands in a cell
 };
 
+// The verdicts named in words.
+constexpr Message unknownRaceName{"unknown race"};
+constexpr Message wrongDivisionName{"wrong division"};
+constexpr Message unknownSessionName{"unknown session"};
+constexpr Message unknownDriverName{"unknown driver"};
+
 constexpr VerdictText verdictTexts[verdictCount] = {
     {Verdict::clean, "clean", "clean", "ok"},
     {Verdict::malformed, "malformed", "malformed", ""},
     {Verdict::ambiguous, "ambiguous", "ambiguous", ""},
     {Verdict::flagged, "flagged", "flagged", "F"},
     {Verdict::mismatched, "mismatched", "mismatched", "M"},
-    {Verdict::unknownRace, "unknown race", "unknownRace", "R"},  // a race still to come
-    {Verdict::wrongDivision, "wrong division", "wrongDivision", "W"},
-    {Verdict::unknownSession, "unknown session", "unknownSession", ""},
-    {Verdict::unknownDriver, "unknown driver", "unknownDriver", "U"},
+    {Verdict::unknownRace, unknownRaceName.c_str(), "unknownRace", "R"},  // a race still to come
+    {Verdict::wrongDivision, wrongDivisionName.c_str(), "wrongDivision", "W"},
+    {Verdict::unknownSession, unknownSessionName.c_str(), "unknownSession", ""},
+    {Verdict::unknownDriver, unknownDriverName.c_str(), "unknownDriver", "U"},
     {Verdict::misnamed, "misnamed", "misnamed", "N"},
     {Verdict::duplicate, "duplicate", "duplicate", "D"},
     {Verdict::copy, "copy", "copy", ""},
@@ -45,28 +52,28 @@ constexpr VerdictText verdictTexts[verdictCount] = {
 };
 
 // Texts of the season's judgement that name a decision or a race to come.
-constexpr const char* notUnderFolder = "the file '%s' of this decision is not under the season's folder";
-constexpr const char* acceptedTwice = "%s and %s are both accepted for the same session";
-constexpr const char* rejectedByAcceptance = "the directors accepted %s for this session";
-constexpr const char* judgedBeforeDecision = "judged %s before the directors' decision";
-constexpr const char* stillToCome = "race %d (%s) is still to come (\"upcoming\" in the season file)";
-constexpr const char* copyOfFirst = "the same file as %s, byte for byte: sent twice";
-constexpr const char* duplicateOf = "the same session as %s";
-
-// A text of this file with its '%s' and '%d' filled in order.
-std::string filled(const char* text, std::initializer_list<std::string> values) {
-  std::string out;
-  auto next = values.begin();
-  for (const char* c = text; *c != 0; ++c) {
-    if (c[0] == '%' && (c[1] == 's' || c[1] == 'd') && next != values.end()) {
-      out += *next++;
-      ++c;
-    } else {
-      out += *c;
-    }
-  }
-  return out;
-}
+constexpr Message notUnderFolder{"the file '%s' of this decision is not under the season's folder"};
+constexpr Message acceptedTwice{"%s and %s are both accepted for the same session"};
+constexpr Message rejectedByAcceptance{"the directors accepted %s for this session"};
+constexpr Message judgedBeforeDecision{"judged %s before the directors' decision"};
+constexpr Message stillToCome{"race %d (%s) is still to come (\"upcoming\" in the season file)"};
+constexpr Message copyOfFirst{"the same file as %s, byte for byte: sent twice"};
+constexpr Message duplicateOf{"the same session as %s"};
+// Why a package is judged as it is.
+constexpr Message raceTitleText{"race %d (%s)"};
+constexpr Message oneDivision{"division %s"};
+constexpr Message twoDivisions{"divisions %s and %s"};
+constexpr Message folderUnreadable{"the folder '%s' cannot be read: %s"};
+constexpr Message folderUnderUnreadable{"a folder under '%s' cannot be read: %s"};
+constexpr Message divisionKeyNeither{"its division key is %s, neither G nor L"};
+constexpr Message sessionNeither{"its session is %d, neither 0 (qualifying) nor 1 (race)"};
+constexpr Message carCheckFlagged{"the car check found a car file that no longer held the mandated setup values"};
+constexpr Message runsOtherDivisions{"%s runs %s, not %s"};
+constexpr Message runsNoQualifying{"%s runs no qualifying"};
+constexpr Message runsNoRace{"%s runs no race session"};
+constexpr Message rosterHasOther{"the roster has %s in division %s"};
+constexpr Message initialsNotOnRoster{"the initials '%s' are not on the roster"};
+constexpr Message contentsGiveName{"its contents give the name %s"};
 
 std::string initialsIn(const pkg::Head& head) {
   std::string out;
@@ -84,11 +91,12 @@ std::string packageNameFor(const std::string& initials, char session, int race, 
   return game_names::packageNameFor(game_names::resultsFileName(initials, session, number.data(), division));
 }
 
-std::string raceTitle(const SeasonRace& race) { return "race " + std::to_string(race.race) + " (" + race.name + ")"; }
+std::string raceTitle(const SeasonRace& race) { return formatText(raceTitleText, race.race, race.name.c_str()); }
 
 std::string divisionList(const std::string& divisions) {
-  return divisions.size() == 1 ? "division " + divisions
-                               : "divisions " + std::string(1, divisions[0]) + " and " + std::string(1, divisions[1]);
+  return divisions.size() == 1
+             ? formatText(oneDivision, divisions.c_str())
+             : formatText(twoDivisions, divisions.substr(0, 1).c_str(), divisions.substr(1, 1).c_str());
 }
 
 std::string baseNameOf(const std::string& relative) {
@@ -165,8 +173,8 @@ std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::string& dir
   auto entries = whole_files::listDirectory(dir, true, &reason, &failedFolder);
   if (!entries) {
     if (whyNot) {
-      *whyNot = failedFolder.empty() ? "the folder '" + dir + "' cannot be read: " + reason
-                                     : "a folder under '" + dir + "' cannot be read: " + reason;
+      *whyNot =
+          formatText(failedFolder.empty() ? folderUnreadable : folderUnderUnreadable, dir.c_str(), reason.c_str());
     }
     return std::nullopt;
   }
@@ -183,7 +191,7 @@ std::optional<std::vector<SeasonFile>> listSeasonPackages(const std::string& dir
 JudgedPackage unreadablePackage(std::string file, const std::string& reason) {
   JudgedPackage p;
   p.file = std::move(file);
-  return unreadableAs(std::move(p), Verdict::malformed, "cannot be read: " + reason);
+  return unreadableAs(std::move(p), Verdict::malformed, formatText(cannotBeReadBecause, reason.c_str()));
 }
 
 // A file longer than any package: refused by its length, before it is read.
@@ -191,8 +199,8 @@ JudgedPackage tooLongPackage(std::string file, std::uint64_t length) {
   JudgedPackage p;
   p.file = std::move(file);
   return unreadableAs(std::move(p), Verdict::malformed,
-                      "it has " + std::to_string(length) + " bytes, more than a package can have (at most " +
-                          std::to_string(package_format::maxPackageLength) + ")");
+                      formatText(packageTooLong, static_cast<unsigned long long>(length),
+                                 static_cast<unsigned long long>(package_format::maxPackageLength)));
 }
 
 JudgedPackage judgePackage(const SeasonDescription& season, std::string file, ByteSpan bytes,
@@ -219,13 +227,12 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
   const pkg::Head& head = report.package->head;
   char division = lowerKey(head.divisionKey);
   if (division != 'g' && division != 'l') {
-    return unreadableAs(std::move(p), Verdict::malformed,
-                        "its division key is " + printableBytes(std::string(1, static_cast<char>(head.divisionKey))) +
-                            ", neither G nor L");
+    return unreadableAs(
+        std::move(p), Verdict::malformed,
+        formatText(divisionKeyNeither, printableBytes(std::string(1, static_cast<char>(head.divisionKey))).c_str()));
   }
   if (head.sessionKind > 1) {
-    return unreadableAs(std::move(p), Verdict::malformed,
-                        "its session is " + std::to_string(head.sessionKind) + ", neither 0 (qualifying) nor 1 (race)");
+    return unreadableAs(std::move(p), Verdict::malformed, formatText(sessionNeither, int{head.sessionKind}));
   }
   char session = head.sessionKind == 0 ? 'q' : 'r';
   p.race = head.raceNumber;
@@ -236,31 +243,33 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
   p.verifyFlag = report.package->trailer.verifyFlag;
 
   if (*p.verifyFlag != 0) {
-    addVerdict(p, Verdict::flagged, "the car check found a car file that no longer held the mandated setup values");
+    addVerdict(p, Verdict::flagged, std::string(carCheckFlagged));
   }
   if (race) {
     for (auto& m : report.mismatches) addVerdict(p, Verdict::mismatched, std::move(m));
     if (!race->runsDivision(division)) {
       addVerdict(p, Verdict::wrongDivision,
-                 raceTitle(*race) + " runs " + divisionList(race->divisions) + ", not " + std::string(1, division));
+                 formatText(runsOtherDivisions, raceTitle(*race).c_str(), divisionList(race->divisions).c_str(),
+                            std::string(1, division).c_str()));
     }
     if (!race->runsSession(session)) {
       addVerdict(p, Verdict::unknownSession,
-                 raceTitle(*race) + " runs no " + (session == 'q' ? "qualifying" : "race session"));
+                 formatText(session == 'q' ? runsNoQualifying : runsNoRace, raceTitle(*race).c_str()));
     }
   } else {
-    addVerdict(p, Verdict::unknownRace, "race " + std::to_string(head.raceNumber) + " is not a race of the season");
+    addVerdict(p, Verdict::unknownRace, formatText(raceNotInSeason, int{head.raceNumber}));
   }
   if (p.driver && season.drivers[*p.driver].division != division) {
     const SeasonDriver& d = season.drivers[*p.driver];
-    addVerdict(p, Verdict::wrongDivision, "the roster has " + d.name + " in division " + std::string(1, d.division));
+    addVerdict(p, Verdict::wrongDivision,
+               formatText(rosterHasOther, d.name.c_str(), std::string(1, d.division).c_str()));
   }
   if (!season.drivers.empty() && !p.driver) {
-    addVerdict(p, Verdict::unknownDriver, "the initials '" + printableBytes(*p.initials) + "' are not on the roster");
+    addVerdict(p, Verdict::unknownDriver, formatText(initialsNotOnRoster, printableBytes(*p.initials).c_str()));
   }
   std::string expected = packageNameFor(*p.initials, session, *p.race, division);
   if (lowerAscii(baseNameOf(p.file)) != expected) {
-    addVerdict(p, Verdict::misnamed, "its contents give the name " + printableBytes(expected));
+    addVerdict(p, Verdict::misnamed, formatText(contentsGiveName, printableBytes(expected).c_str()));
   }
   return p;
 }
@@ -277,7 +286,7 @@ void markCopies(SeasonJudgement& j, const std::vector<std::optional<std::size_t>
     if (!copyOf[i]) continue;
     JudgedPackage& p = j.packages[i];
     p.verdicts = {Verdict::copy};
-    p.details = {filled(copyOfFirst, {printableBytes(j.packages[*copyOf[i]].file)})};
+    p.details = {formatText(copyOfFirst, printableBytes(j.packages[*copyOf[i]].file).c_str())};
   }
 }
 
@@ -297,7 +306,7 @@ void markUpcoming(const SeasonDescription& season, SeasonJudgement& j) {
     if (!p.readable() || p.has(Verdict::copy)) continue;
     const SeasonRace* race = season.findRace(*p.race);
     if (race && race->markedUpcoming)
-      addVerdict(p, Verdict::unknownRace, filled(stillToCome, {std::to_string(race->race), race->name}));
+      addVerdict(p, Verdict::unknownRace, formatText(stillToCome, race->race, race->name.c_str()));
   }
 }
 
@@ -308,7 +317,7 @@ void applyDecisions(const SeasonDescription& season, SeasonJudgement& j) {
     auto found =
         std::find_if(j.packages.begin(), j.packages.end(), [&](const JudgedPackage& p) { return p.file == d.file; });
     if (found == j.packages.end()) {
-      j.decisionProblems.push_back({d.path, filled(notUnderFolder, {printableBytes(d.file)})});
+      j.decisionProblems.push_back({d.path, formatText(notUnderFolder, printableBytes(d.file).c_str())});
       continue;
     }
     found->decision = d.decision;
@@ -318,7 +327,8 @@ void applyDecisions(const SeasonDescription& season, SeasonJudgement& j) {
     auto [at, fresh] = acceptedIn.emplace(sessionOf(*found), index);
     if (!fresh) {
       j.decisionProblems.push_back(
-          {d.path, filled(acceptedTwice, {printableBytes(j.packages[at->second].file), printableBytes(found->file)})});
+          {d.path, formatText(acceptedTwice, printableBytes(j.packages[at->second].file).c_str(),
+                              printableBytes(found->file).c_str())});
     }
   }
   // Accepting a package of a session rejects every other package of it.
@@ -327,7 +337,7 @@ void applyDecisions(const SeasonDescription& season, SeasonJudgement& j) {
     auto accepted = acceptedIn.find(sessionOf(p));
     if (accepted == acceptedIn.end()) continue;
     p.decision = Decision::rejected;
-    p.reason = filled(rejectedByAcceptance, {printableBytes(j.packages[accepted->second].file)});
+    p.reason = formatText(rejectedByAcceptance, printableBytes(j.packages[accepted->second].file).c_str());
   }
   for (const auto& d : season.decisions) {
     if (d.decision != Decision::disqualified) continue;
@@ -370,7 +380,7 @@ SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedP
       for (std::size_t k : copies) {
         if (k != i) others += (others.empty() ? "" : ", ") + printableBytes(j.packages[k].file);
       }
-      addVerdict(j.packages[i], Verdict::duplicate, filled(duplicateOf, {others}));
+      addVerdict(j.packages[i], Verdict::duplicate, formatText(duplicateOf, others.c_str()));
     }
   }
 
@@ -400,7 +410,7 @@ SeasonJudgement judgeSeason(const SeasonDescription& season, std::vector<JudgedP
     if (p.decision == Decision::accepted && !p.verdicts.empty()) {
       std::string judged;
       for (Verdict v : p.verdicts) judged += (judged.empty() ? "" : ", ") + std::string(verdictName(v));
-      p.details.insert(p.details.begin(), filled(judgedBeforeDecision, {judged}));
+      p.details.insert(p.details.begin(), formatText(judgedBeforeDecision, judged.c_str()));
       p.verdicts.clear();
     }
     if (p.verdicts.empty()) p.verdicts.push_back(Verdict::clean);

@@ -31,8 +31,12 @@
 #include "format/event_config_format.h"
 #include "rd/event_description.h"
 #include "util/byte_reader.h"
+#include "util/message.h"
 
 namespace gridlog::rd {
+
+// A race number the season does not hold: a package's, or one that --races names.
+inline constexpr Message raceNotInSeason{"race %d is not a race of the season"};
 
 // The verdicts, in the order in which a package's verdicts are listed.
 enum class Verdict {

@@ -50,7 +50,6 @@ std::vector<std::string> inputsOf(const std::string& seasonFile, const SeasonDes
 
 constexpr Message racesRefused{"gridlog-rd: --races '%s': %s\n"};
 constexpr Message racesForm{"a list of race numbers and ranges such as 1-6,9"};
-constexpr Message raceNotInSeason{"race %d is not a race of the season"};
 constexpr Message noRaceInRange{"no race of the season is numbered %d to %d"};
 constexpr Message oneToStandardOutput{
     "gridlog-rd: only one of --csv, --json and --html can go to standard output ('-')\n"};
