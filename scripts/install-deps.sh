@@ -12,7 +12,7 @@ set -euo pipefail
 demo_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 all_packages=("${demo_packages[@]}" libgtest-dev libgmock-dev python3-pexpect python3-pyte
               scdoc man-db clang clang-format clang-tidy libclang-rt-14-dev libbenchmark-dev chromium
-              strace e2fsprogs mount dosbox)
+              strace e2fsprogs mount dosfstools fusefat dosbox)
 # node and npm drive the browser; a machine that has them from elsewhere (nodesource's node
 # bundles its npm) keeps them: Debian's npm would not install beside it.
 command -v node >/dev/null || all_packages+=(nodejs)

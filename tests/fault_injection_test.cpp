@@ -220,9 +220,9 @@ TEST_P(FaultInjection, EveryFailingFileOperationLeavesEveryOriginal) {
               operations, withLoss);
 }
 
-// A car file that does not take the mandated values (its seek, write, sync or close fails:
-// an I/O error, a full disk) stops the run before the game: the driver must not race on his
-// own setup. The message names the car and the fault; every file is put back.
+// A car file that does not take the mandated values (the open of its writing handle, its
+// seek, write, sync or close fails: an I/O error, a full disk) stops the run before the game: the driver must not race
+// on his own setup. The message names the car and the fault; every file is put back.
 TEST(FaultInjection, ACarThatDoesNotTakeTheMandatedValuesStopsTheRunBeforeTheGame) {
   const Scenario fresh{"FreshDirectory"};
   const long operations = runFaulted(fresh, 0).operations;
@@ -244,8 +244,8 @@ TEST(FaultInjection, ACarThatDoesNotTakeTheMandatedValuesStopsTheRunBeforeTheGam
     EXPECT_EQ("", brokenPromises(o)) << o.transcript;
     EXPECT_EQ(o.before, o.after);
   }
-  // Each car's seek, write, sync and close.
-  EXPECT_EQ((std::map<std::string, int>{{"CARS\\car0.car", 4}, {"CARS\\car1.car", 4}, {"CARS\\car2.car", 4}}),
+  // Each car's open, seek, write, sync and close.
+  EXPECT_EQ((std::map<std::string, int>{{"CARS\\car0.car", 5}, {"CARS\\car1.car", 5}, {"CARS\\car2.car", 5}}),
             stopsPerCar);
 }
 

@@ -1,6 +1,7 @@
 #include "cars/car_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -118,9 +119,18 @@ void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
     // Each car's values reach the disk before the briefing: a driver must never race on
     // setups that a power loss during the game could turn back into his own. A car that did
     // not take them stops the run; the game would run on a setup the league did not mandate.
-    files::File& file = cars[k].file;
-    if (!writeSetupValues(file, state.racedCars[cars[k].car].setupValues) || !file.sync() || !file.close()) {
-      host.console.write(formatText(mandatedNotWritten, prepared.dosName.c_str(), std::strerror(file.error())));
+    // The values go through a handle of their own that has read nothing: a FAT driver in user
+    // space (fusefat, as a DOSBox disk image is often mounted) writes where the handle's last
+    // read ended, whatever offset it is asked for, past offset 62 of the driver's file where
+    // no restore would put his bytes back.
+    cars[k].file.close();
+    errno = 0;
+    auto file = files::File::openHostReadWrite(prepared.hostName, kept);
+    const int openError = errno != 0 ? errno : EIO;
+    if (!file || !writeSetupValues(*file, state.racedCars[cars[k].car].setupValues) || !file->sync() ||
+        !file->close()) {
+      host.console.write(
+          formatText(mandatedNotWritten, prepared.dosName.c_str(), std::strerror(file ? file->error() : openError)));
       cars.clear();
       throw RunEnd::abandonedRun();
     }

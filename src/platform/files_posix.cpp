@@ -87,7 +87,19 @@ RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return RenameOutcome::failed;
     // A file system without RENAME_NOREPLACE: link refuses an existing name just as well.
     if (::linkat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str(), 0) != 0) {
-      return errno == EEXIST ? RenameOutcome::targetExists : RenameOutcome::failed;
+      const int linkError = errno;
+      if (linkError == EEXIST) return RenameOutcome::targetExists;
+      // Nor hard links (FAT, as a driver's DOS partition is): the name is looked for first and
+      // then renamed. Nothing else changes the directory meanwhile: the run holds its lock, and
+      // the game is not running while the tool itself works.
+      if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS) return RenameOutcome::failed;
+      if (::fstatat(to.at, to.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return RenameOutcome::targetExists;
+      if (errno != ENOENT || ::renameat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str()) != 0) {
+        return RenameOutcome::failed;
+      }
+      keptListingChanged(kept, from.path, false, !movesFile);
+      keptListingChanged(kept, to.path, true, !movesFile);
+      return RenameOutcome::renamed;
     }
     if (::unlinkat(from.at, from.leaf.c_str(), 0) != 0) {
       ::unlinkat(to.at, to.leaf.c_str(), 0);

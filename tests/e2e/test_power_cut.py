@@ -13,9 +13,11 @@ the disk (a game lasts longer than the kernel keeps dirty pages): the cases that
 game write the file system out once while it runs, or once after the kill.
 
 And the game directory on a file system that is unmounted and mounted again while a dead
-run's journal waits in it.
+run's journal waits in it: on ext4, and on FAT (through fusefat over an image made by
+mkfs.vfat, the kernel having no vfat of its own), where inode numbers do not survive the
+mount.
 
-These cases need root, loop devices and the tools; without them each is a skip that says
+These cases need root, loop devices (FAT: /dev/fuse) and the tools; without them each is a skip that says
 why. Every mount and loop device is undone on every way out.
 """
 
@@ -92,6 +94,24 @@ class Mounts:
             f.truncate(IMAGE_MB << 20)
         run(["mkfs.ext4", "-q", "-F", image])
         return image
+
+    def fat_image(self, name):
+        image = os.path.join(self.ctx.directory, name)
+        with open(image, "wb") as f:
+            f.truncate(IMAGE_MB << 20)
+        run(["mkfs.vfat", image])
+        return image
+
+    def mount_fat(self, image, point):
+        """FAT through fusefat: this kernel has no vfat of its own."""
+        point = self._point(point)
+        try:
+            run(["fusefat", "-o", "rw+", image, point])
+        except subprocess.CalledProcessError as e:
+            skip("the FAT image cannot be mounted through fusefat here: %s" % e.stderr.decode().strip())
+        self.points.append(point)
+        self._list()
+        return point
 
     def mount_ext4(self, image, point):
         point = self._point(point)
@@ -174,8 +194,10 @@ def laid_out(ctx, root):
     """The sample game directory, on the disk before any run (the driver's files are old)."""
     g = GameDir(root)
     g.write()
+    # Copied without its mode where the file system has none to set (on FAT every file runs).
     shutil.copyfile(ctx.game, g.path("game.exe"))
-    os.chmod(g.path("game.exe"), 0o755)
+    with contextlib.suppress(OSError):
+        os.chmod(g.path("game.exe"), 0o755)
     sync_file_system(root)
     return g, g.snapshot()
 
@@ -283,28 +305,45 @@ def cut_during_game(ctx):
         mounts.close()
 
 
-def ext4_remounted_after_kill(ctx):
+def remounted_after_kill(ctx, mounts, image, point, mount_again):
     """kill -9 during the game, the file system unmounted and mounted again, the next start:
     everything is back."""
+    g, before = laid_out(ctx, os.path.join(point, "game"))
+    first = ctx.spawn(cwd=g.root)
+    until_the_game_asks(first)
+    end_with_games(first)
+    check(g.exists("gridlog.jnl"), "the dead run left its journal")
+    mounts.unmount(point)
+    point = mount_again(image, os.path.basename(point) + "-again")
+    g = GameDir(os.path.join(point, "game"), ctx.game)
+    second = ctx.spawn(cwd=g.root)
+    second.expect(EARLIER_RUN + ALL_BACK)
+    second.expect(FIRST_QUESTION, timeout_s=30)
+    difference = snapshot_difference(before, g.snapshot())
+    check(difference == "", "after the mount and the next start the game directory differs:\n" + difference)
+    end_with_games(second)
+
+
+def ext4_remounted_after_kill(ctx):
     need(["mkfs.ext4", "mount", "umount", "sync"])
     mounts = Mounts(ctx)
     try:
         image = mounts.ext4_image("disk.img")
-        point = mounts.mount_ext4(image, "disk")
-        g, before = laid_out(ctx, os.path.join(point, "game"))
-        first = ctx.spawn(cwd=g.root)
-        until_the_game_asks(first)
-        end_with_games(first)
-        check(g.exists("gridlog.jnl"), "the dead run left its journal")
-        mounts.unmount(point)
-        point = mounts.mount_ext4(image, "disk-again")
-        g = GameDir(os.path.join(point, "game"), ctx.game)
-        second = ctx.spawn(cwd=g.root)
-        second.expect(EARLIER_RUN + ALL_BACK)
-        second.expect(FIRST_QUESTION, timeout_s=30)
-        difference = snapshot_difference(before, g.snapshot())
-        check(difference == "", "after the mount and the next start the game directory differs:\n" + difference)
-        end_with_games(second)
+        remounted_after_kill(ctx, mounts, image, mounts.mount_ext4(image, "disk"), mounts.mount_ext4)
+    finally:
+        mounts.close()
+
+
+def fat_remounted_after_kill(ctx):
+    """On FAT no inode number survives the mount: the journal's files are found again all the
+    same."""
+    need(["mkfs.vfat", "fusefat", "umount", "sync"], loop=False)
+    if not os.path.exists("/dev/fuse"):
+        skip("this machine has no /dev/fuse for fusefat")
+    mounts = Mounts(ctx)
+    try:
+        image = mounts.fat_image("fat.img")
+        remounted_after_kill(ctx, mounts, image, mounts.mount_fat(image, "fat"), mounts.mount_fat)
     finally:
         mounts.close()
 
@@ -315,4 +354,5 @@ if __name__ == "__main__":
         "cut_after_recovery": cut_after_recovery,
         "cut_during_game": cut_during_game,
         "ext4_remounted_after_kill": ext4_remounted_after_kill,
+        "fat_remounted_after_kill": fat_remounted_after_kill,
     })
