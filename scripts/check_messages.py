@@ -55,9 +55,6 @@ QUOTING = {
 CHECKED = {"gridlog", "gridlog-rd"}  # the programs whose messages are held against the lists
 # Files whose texts are a document's, written to a file, not messages on the screen.
 DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
-# Files of gridlog-rd whose texts are still put together where they are shown, not yet
-# declared: their texts of words are let pass until they are.
-NOT_YET_DECLARED = {"src/rd/season_description.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 
@@ -122,6 +119,7 @@ TOKEN = re.compile(r"""
   | (?P<punct>.)
 """, re.VERBOSE | re.DOTALL)
 KEPT_PUNCTUATION = "{}()[]=;,+<>&*:"  # what the declarations' form is told by
+KEPT_NAMES = {"Message", "class", "struct", "R", "u8", "u", "U", "L", "u8R", "uR", "UR", "LR"}
 PREFIXES = ("R", "u8", "u", "U", "L", "u8R", "uR", "UR", "LR")
 
 
@@ -140,6 +138,10 @@ def tokens_of(text, path):
             if kind == "string" and tokens and tokens[-1].end == m.start() and tokens[-1].text in PREFIXES:
                 raise Problem("%s:%d: a prefixed string literal: write a plain one" % (path, line))
             if kind == "punct" and m.group(0) not in KEPT_PUNCTUATION:
+                continue
+            # Of the names only those the declarations' form is told by: Message, the name
+            # after it, class and struct, a literal's prefix.
+            if kind == "ident" and m.group(0) not in KEPT_NAMES and not (tokens and tokens[-1].text == "Message"):
                 continue
             value = None
             if kind == "string":
@@ -201,7 +203,7 @@ def scan_file(path, text):
             continue
         value = "".join(tokens[p].value for p in pieces)
         declared.append(Declared(path, token.line, name, value, tokens[pieces[0]].start, tokens[pieces[-1]].end))
-    words_let_pass = path in DOCUMENTS or path in NOT_YET_DECLARED
+    words_let_pass = path in DOCUMENTS
     for k, token in enumerate(tokens):
         if token.kind in ("string", "raw") and k not in in_message and is_words(token.value) and not words_let_pass:
             problems.append("%s:%d: a text of words outside a message declaration: %s"
@@ -301,21 +303,24 @@ class Listed:
 def section_lines(text, heading, path):
     """The lines of the section under `heading` (a whole line), up to the next heading of its
     level or above, with their line numbers and offsets."""
-    lines = text.split("\n")
     level = len(heading) - len(heading.lstrip("#"))
-    found = [k for k, line in enumerate(lines) if line == heading]
-    if len(found) != 1:
-        raise Problem("%s: %s the heading %r" % (path, "no" if not found else "more than one", heading))
-    offsets, total = [], 0
-    for line in lines:
-        offsets.append(total)
-        total += len(line) + 1
+    marked = "\n" + text
+    found = marked.find("\n" + heading + "\n")
+    if found < 0 or marked.find("\n" + heading + "\n", found + 1) >= 0:
+        raise Problem("%s: %s the heading %r" % (path, "no" if found < 0 else "more than one", heading))
+    # From the line after the heading: its offset in `text`, and its line number.
+    offset = found + len(heading) + 1
+    number = text.count("\n", 0, offset) + 1
     section = []
-    for k in range(found[0] + 1, len(lines)):
-        m = re.match(r"(#+) ", lines[k])
+    while offset < len(text):
+        end = text.find("\n", offset)
+        end = len(text) if end < 0 else end
+        line = text[offset:end]
+        m = re.match(r"(#+) ", line)
         if m and len(m.group(1)) <= level:
             break
-        section.append((k + 1, offsets[k], lines[k]))
+        section.append((number, offset, line))
+        offset, number = end + 1, number + 1
     return tuple(section)
 
 

@@ -46,8 +46,6 @@ constexpr const char* setupValuesField = "setupValues";
 
 // What a field must be, and why a description is refused.
 constexpr Message wholeNumberUpTo{"a whole number 0..%u"};
-constexpr Message notThis{"%s, not %s"};
-constexpr Message textNotThis{"a text, not %s"};
 constexpr Message onlyLatin1{"only characters U+0000..U+00FF (each stands for one byte of the file)"};
 constexpr Message missingField{"missing (%s)"};
 constexpr Message trackNameLength{"1 to %zu characters, this one has %zu"};
@@ -73,7 +71,6 @@ constexpr Message fileNameNotThis{"a file name, not %s"};
 constexpr Message fileUnreadable{"the file '%s' cannot be read: %s"};
 constexpr Message numberTooLarge{"the number %s is too large"};
 constexpr Message nestedTooDeep{"nested more than %zu levels deep (an event description has four)"};
-constexpr Message objectNotThis{"a JSON object, not %s"};
 constexpr Message theTrackName{"the track's name"};
 constexpr Message theFieldList{"the field list, e.g. GN.LST"};
 constexpr Message oneEntryPerCar{"one entry with \"setupValues\" per car of the field"};

@@ -26,8 +26,14 @@
 #include <vector>
 
 #include "format/event_config_format.h"
+#include "util/message.h"
 
 namespace gridlog::rd {
+
+// What a field of a description must be, for the event's and the season's alike.
+inline constexpr Message notThis{"%s, not %s"};
+inline constexpr Message textNotThis{"a text, not %s"};
+inline constexpr Message objectNotThis{"a JSON object, not %s"};
 
 using Json = nlohmann::ordered_json;
 

@@ -257,7 +257,7 @@ JudgedPackage judgePackage(const SeasonDescription& season, std::string file, By
                  formatText(session == 'q' ? runsNoQualifying : runsNoRace, raceTitle(*race).c_str()));
     }
   } else {
-    addVerdict(p, Verdict::unknownRace, formatText(raceNotInSeason, int{head.raceNumber}));
+    addVerdict(p, Verdict::unknownRace, formatText(raceNotInSeason, static_cast<long long>(head.raceNumber)));
   }
   if (p.driver && season.drivers[*p.driver].division != division) {
     const SeasonDriver& d = season.drivers[*p.driver];

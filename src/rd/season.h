@@ -36,7 +36,7 @@
 namespace gridlog::rd {
 
 // A race number the season does not hold: a package's, or one that --races names.
-inline constexpr Message raceNotInSeason{"race %d is not a race of the season"};
+inline constexpr Message raceNotInSeason{"race %lld is not a race of the season"};
 
 // The verdicts, in the order in which a package's verdicts are listed.
 enum class Verdict {

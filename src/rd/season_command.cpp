@@ -85,7 +85,7 @@ std::optional<std::vector<std::size_t>> pickedRaces(const std::string& text, con
       if (season.races[i].race >= *first && season.races[i].race <= *last) picked[i] = any = true;
     }
     if (!any) {
-      whyNot = dash == std::string_view::npos ? formatText(raceNotInSeason, *first)
+      whyNot = dash == std::string_view::npos ? formatText(raceNotInSeason, static_cast<long long>(*first))
                                               : formatText(noRaceInRange, *first, *last);
       return std::nullopt;
     }

@@ -5,10 +5,64 @@
 #include "platform/whole_files.h"
 #include "rd/season.h"
 #include "util/fixed_text.h"
+#include "util/format_text.h"
 #include "util/host_paths.h"
 
 namespace gridlog::rd {
 namespace {
+
+// What a field of the season description must be, and why the description is refused.
+constexpr Message notAFieldOf{"not a field of %s"};
+constexpr Message aRace{"a race"};
+constexpr Message aDriver{"a driver"};
+constexpr Message aDecision{"a decision"};
+constexpr Message theSeasonDescription{"the season description"};
+constexpr Message listOfNotThis{"a list of %s, not %s"};
+constexpr Message keyNamedTwice{"\"%s\" is named twice"};
+constexpr Message eventUnreadable{"the event config file '%s' cannot be read: %s"};
+constexpr Message eventTooLong{"the event config file '%s' has %llu bytes, more than such a file can have"};
+constexpr Message eventDamaged{
+    "the event config file '%s' is damaged: it ends before the end of its race settings block"};
+constexpr Message raceNotObject{"a race (an object with \"race\", \"name\" and \"event\" or \"events\"), not %s"};
+constexpr Message raceNumberMissing{"missing (the race number, 1 to 32)"};
+constexpr Message raceNumberNotThis{"a race number 1 to 32, not %s"};
+constexpr Message gOrL{"\"g\" or \"l\""};
+constexpr Message qOrR{"\"q\" or \"r\""};
+constexpr Message trueOrFalse{"true or false, not %s"};
+constexpr Message eventAndEvents{"a race has \"event\" (all its divisions) or \"events\" (one per division), not both"};
+constexpr Message eventsNotObject{
+    "an object naming an event per division ({\"g\": \"r03g.dat\", \"l\": \"r03l.dat\"}), not %s"};
+constexpr Message divisionNotThis{"a division, \"g\" or \"l\", not \"%s\""};
+constexpr Message divisionNamedTwice{"division %s is named twice"};
+constexpr Message raceDoesNotRun{"the race does not run division %s (its \"divisions\")"};
+constexpr Message noEventFor{"no event for division %s, which the race runs"};
+constexpr Message driverNotObject{"a driver (an object with \"initials\", \"name\" and \"division\"), not %s"};
+constexpr Message initialsNotThis{"1 to 3 characters that can stand in a results file's name, not %s"};
+constexpr Message wholeNumberNotThis{"a whole number, not %s"};
+constexpr Message decisionNotObject{
+    "a decision (an object with \"decision\", \"reason\" and \"file\", or \"race\", \"division\", \"session\" and "
+    "\"initials\"), not %s"};
+constexpr Message decisionKindNotThis{"\"accepted\", \"rejected\" or \"disqualified\", not %s"};
+constexpr Message fileOrSession{"a decision names a file or a driver's session, not both"};
+constexpr Message decisionOnFile{
+    "a decision on a file is \"accepted\" or \"rejected\"; \"disqualified\" names the race, the division, the "
+    "session and the initials"};
+constexpr Message decisionOnSession{
+    "a decision on a driver's session is \"disqualified\"; \"%s\" names the package's \"file\""};
+constexpr Message keyPairNotThis{"\"%s\" or \"%s\", not %s"};
+constexpr Message raceDoesNotRunDivision{"race %d does not run division %s"};
+constexpr Message raceRunsNoQualifying{"race %d runs no qualifying"};
+constexpr Message raceRunsNoRace{"race %d runs no race session"};
+constexpr Message notOnRoster{"\"%s\" is not on the roster"};
+constexpr Message rosterHasIn{"the roster has \"%s\" in division %s"};
+constexpr Message decidedAlready{"decided already by %s"};
+constexpr Message racesMissing{"missing (the season's races)"};
+constexpr Message driversMissing{"missing (the roster; [] when there is none)"};
+constexpr Message raceNamedTwice{"race %s is named twice"};
+constexpr Message onRosterTwice{"\"%s\" is on the roster twice"};
+constexpr Message seasonFileTooLong{"the season file '%s' has %llu bytes, more than a description can have"};
+constexpr Message seasonFileUnreadable{"the season file '%s' cannot be read: %s"};
+constexpr Message seasonNotJson{"'%s' is not valid JSON (UTF-8): %s"};
 
 // The tool takes race numbers 1 to 32.
 constexpr int firstRace = 1;
@@ -37,10 +91,10 @@ std::string at(const std::string& path, std::string_view key) {
 std::string at(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
 void refuseUnknownFields(const Json& object, const std::string& path, std::initializer_list<std::string_view> known,
-                         const char* what, Problems& problems) {
+                         Message what, Problems& problems) {
   for (const auto& [key, value] : object.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      problems.add(at(path, key), std::string("not a field of ") + what);
+      problems.add(at(path, key), formatText(notAFieldOf, what.c_str()));
     }
   }
 }
@@ -53,7 +107,7 @@ std::optional<std::string> text(const Json& object, const std::string& path, std
     return std::nullopt;
   }
   if (!it->is_string() || it->get<std::string>().empty()) {
-    problems.add(at(path, key), "a text, not " + shown(*it));
+    problems.add(at(path, key), formatText(textNotThis, shown(*it).c_str()));
     return std::nullopt;
   }
   return it->get<std::string>();
@@ -62,13 +116,13 @@ std::optional<std::string> text(const Json& object, const std::string& path, std
 // A list of one-letter keys from `allowed` ("gl", "qr"), each at most once; `fallback` when
 // the field is absent.
 std::optional<std::string> keyList(const Json& object, const std::string& path, std::string_view key,
-                                   std::string_view allowed, std::string_view fallback, const char* what,
+                                   std::string_view allowed, std::string_view fallback, Message what,
                                    Problems& problems) {
   auto it = object.find(key);
   if (it == object.end()) return std::string(fallback);
   std::string field = at(path, key);
   if (!it->is_array() || it->empty()) {
-    problems.add(field, std::string("a list of ") + what + ", not " + shown(*it));
+    problems.add(field, formatText(listOfNotThis, what.c_str(), shown(*it).c_str()));
     return std::nullopt;
   }
   std::string keys;
@@ -77,10 +131,10 @@ std::optional<std::string> keyList(const Json& object, const std::string& path, 
     const Json& value = (*it)[i];
     std::string one = value.is_string() ? lowerAscii(value.get<std::string>()) : std::string();
     if (one.size() != 1 || allowed.find(one[0]) == std::string_view::npos) {
-      problems.add(at(field, i), std::string(what) + ", not " + shown(value));
+      problems.add(at(field, i), formatText(notThis, what.c_str(), shown(value).c_str()));
       ok = false;
     } else if (keys.find(one[0]) != std::string::npos) {
-      problems.add(at(field, i), "\"" + one + "\" is named twice");
+      problems.add(at(field, i), formatText(keyNamedTwice, one.c_str()));
       ok = false;
     } else {
       keys += one;
@@ -96,15 +150,13 @@ std::optional<event_format::EventConfig> eventAt(const std::string& baseDir, con
   std::string file = host_paths::joined(baseDir, name);
   auto read = whole_files::readFile(file, event_format::maxCompleteLength);
   if (read.outcome == whole_files::FileRead::Outcome::unreadable) {
-    problems.add(where, "the event config file '" + file + "' cannot be read: " + read.reason);
+    problems.add(where, formatText(eventUnreadable, file.c_str(), read.reason.c_str()));
   } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
-    problems.add(where, "the event config file '" + file + "' has " + std::to_string(read.length) +
-                            " bytes, more than such a file can have");
+    problems.add(where, formatText(eventTooLong, file.c_str(), static_cast<unsigned long long>(read.length)));
   } else if (auto decoded = event_format::decode(read.bytes)) {
     return decoded;
   } else {
-    problems.add(where,
-                 "the event config file '" + file + "' is damaged: it ends before the end of its race settings block");
+    problems.add(where, formatText(eventDamaged, file.c_str()));
   }
   return std::nullopt;
 }
@@ -112,20 +164,20 @@ std::optional<event_format::EventConfig> eventAt(const std::string& baseDir, con
 std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, const std::string& baseDir,
                                    Problems& problems) {
   if (!json.is_object()) {
-    problems.add(path, "a race (an object with \"race\", \"name\" and \"event\" or \"events\"), not " + shown(json));
+    problems.add(path, formatText(raceNotObject, shown(json).c_str()));
     return std::nullopt;
   }
-  refuseUnknownFields(json, path, {"race", "name", "event", "events", "divisions", "sessions", "upcoming"}, "a race",
+  refuseUnknownFields(json, path, {"race", "name", "event", "events", "divisions", "sessions", "upcoming"}, aRace,
                       problems);
   SeasonRace race;
   bool ok = true;
   auto number = json.find("race");
   if (number == json.end()) {
-    problems.add(at(path, "race"), "missing (the race number, 1 to 32)");
+    problems.add(at(path, "race"), std::string(raceNumberMissing));
     ok = false;
   } else if (!number->is_number_integer() || number->get<std::int64_t>() < firstRace ||
              number->get<std::int64_t>() > lastRace) {
-    problems.add(at(path, "race"), "a race number 1 to 32, not " + shown(*number));
+    problems.add(at(path, "race"), formatText(raceNumberNotThis, shown(*number).c_str()));
     ok = false;
   } else {
     race.race = static_cast<int>(number->get<std::int64_t>());
@@ -133,8 +185,8 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
   auto name = text(json, path, "name", problems);
   ok = ok && name;
   if (name) race.name = *name;
-  auto divisions = keyList(json, path, "divisions", "gl", "gl", "\"g\" or \"l\"", problems);
-  auto sessions = keyList(json, path, "sessions", "qr", "qr", "\"q\" or \"r\"", problems);
+  auto divisions = keyList(json, path, "divisions", "gl", "gl", gOrL, problems);
+  auto sessions = keyList(json, path, "sessions", "qr", "qr", qOrR, problems);
   ok = ok && divisions && sessions;
   if (divisions) race.divisions = *divisions;
   if (sessions) race.sessions = *sessions;
@@ -142,15 +194,14 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
     if (upcoming->is_boolean()) {
       race.markedUpcoming = upcoming->get<bool>();
     } else {
-      problems.add(at(path, "upcoming"), "true or false, not " + shown(*upcoming));
+      problems.add(at(path, "upcoming"), formatText(trueOrFalse, shown(*upcoming).c_str()));
       ok = false;
     }
   }
   bool one = json.contains("event");
   bool perDivision = json.contains("events");
   if (one && perDivision) {
-    problems.add(at(path, "events"),
-                 "a race has \"event\" (all its divisions) or \"events\" (one per division), not both");
+    problems.add(at(path, "events"), std::string(eventAndEvents));
     return std::nullopt;
   }
   if (!perDivision) {
@@ -165,8 +216,7 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
   const Json& events = json["events"];
   std::string field = at(path, "events");
   if (!events.is_object() || events.empty()) {
-    problems.add(field, "an object naming an event per division ({\"g\": \"r03g.dat\", \"l\": \"r03l.dat\"}), not " +
-                            shown(events));
+    problems.add(field, formatText(eventsNotObject, shown(events).c_str()));
     return std::nullopt;
   }
   std::string named;
@@ -174,23 +224,23 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
     std::string where = at(field, key);
     std::string division = lowerAscii(key);
     if (division.size() != 1 || (division[0] != 'g' && division[0] != 'l')) {
-      problems.add(where, "a division, \"g\" or \"l\", not \"" + key + "\"");
+      problems.add(where, formatText(divisionNotThis, key.c_str()));
       ok = false;
       continue;
     }
     if (named.find(division[0]) != std::string::npos) {
-      problems.add(where, "division " + division + " is named twice");
+      problems.add(where, formatText(divisionNamedTwice, division.c_str()));
       ok = false;
       continue;
     }
     named += division[0];
     if (divisions && !race.runsDivision(division[0])) {
-      problems.add(where, "the race does not run division " + division + " (its \"divisions\")");
+      problems.add(where, formatText(raceDoesNotRun, division.c_str()));
       ok = false;
       continue;
     }
     if (!value.is_string() || value.get<std::string>().empty()) {
-      problems.add(where, "a text, not " + shown(value));
+      problems.add(where, formatText(textNotThis, shown(value).c_str()));
       ok = false;
       continue;
     }
@@ -204,7 +254,7 @@ std::optional<SeasonRace> raceFrom(const Json& json, const std::string& path, co
   if (divisions) {
     for (char d : race.divisions) {
       if (named.find(d) == std::string::npos) {
-        problems.add(field, std::string("no event for division ") + d + ", which the race runs");
+        problems.add(field, formatText(noEventFor, std::string(1, d).c_str()));
         ok = false;
       }
     }
@@ -228,18 +278,17 @@ bool initialsFit(std::string_view initials) {
 
 std::optional<SeasonDriver> driverFrom(const Json& json, const std::string& path, Problems& problems) {
   if (!json.is_object()) {
-    problems.add(path, "a driver (an object with \"initials\", \"name\" and \"division\"), not " + shown(json));
+    problems.add(path, formatText(driverNotObject, shown(json).c_str()));
     return std::nullopt;
   }
-  refuseUnknownFields(json, path, {"initials", "name", "division"}, "a driver", problems);
+  refuseUnknownFields(json, path, {"initials", "name", "division"}, aDriver, problems);
   SeasonDriver driver;
   bool ok = true;
   if (auto initials = text(json, path, "initials", problems)) {
     if (initialsFit(*initials)) {
       driver.initials = lowerAscii(*initials);
     } else {
-      problems.add(at(path, "initials"),
-                   "1 to 3 characters that can stand in a results file's name, not " + shown(Json(*initials)));
+      problems.add(at(path, "initials"), formatText(initialsNotThis, shown(Json(*initials)).c_str()));
       ok = false;
     }
   } else {
@@ -252,7 +301,7 @@ std::optional<SeasonDriver> driverFrom(const Json& json, const std::string& path
   if (division) {
     std::string key = lowerAscii(*division);
     if (key != "g" && key != "l") {
-      problems.add(at(path, "division"), "\"g\" or \"l\", not " + shown(Json(*division)));
+      problems.add(at(path, "division"), formatText(notThis, gOrL.c_str(), shown(Json(*division)).c_str()));
       ok = false;
     } else {
       driver.division = key[0];
@@ -281,7 +330,7 @@ std::optional<std::int64_t> integer(const Json& object, const std::string& path,
     return std::nullopt;
   }
   if (!it->is_number_integer()) {
-    problems.add(at(path, key), "a whole number, not " + shown(*it));
+    problems.add(at(path, key), formatText(wholeNumberNotThis, shown(*it).c_str()));
     return std::nullopt;
   }
   return it->get<std::int64_t>();
@@ -293,14 +342,11 @@ std::optional<std::int64_t> integer(const Json& object, const std::string& path,
 std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& path, const SeasonDescription& season,
                                            Problems& problems) {
   if (!json.is_object()) {
-    problems.add(path,
-                 "a decision (an object with \"decision\", \"reason\" and \"file\", or \"race\", "
-                 "\"division\", \"session\" and \"initials\"), not " +
-                     shown(json));
+    problems.add(path, formatText(decisionNotObject, shown(json).c_str()));
     return std::nullopt;
   }
-  refuseUnknownFields(json, path, {"file", "race", "division", "session", "initials", "decision", "reason"},
-                      "a decision", problems);
+  refuseUnknownFields(json, path, {"file", "race", "division", "session", "initials", "decision", "reason"}, aDecision,
+                      problems);
   SeasonDecision d;
   d.path = path;
   bool ok = true;
@@ -311,8 +357,7 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
       if (*decision == t.name) kind = t.decision;
     }
     if (!kind) {
-      problems.add(at(path, "decision"),
-                   "\"accepted\", \"rejected\" or \"disqualified\", not " + shown(Json(*decision)));
+      problems.add(at(path, "decision"), formatText(decisionKindNotThis, shown(Json(*decision)).c_str()));
     }
   }
   ok = ok && kind;
@@ -323,7 +368,7 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
   if (json.contains("file")) {
     for (const char* key : {"race", "division", "session", "initials"}) {
       if (json.contains(key)) {
-        problems.add(at(path, key), "a decision names a file or a driver's session, not both");
+        problems.add(at(path, key), std::string(fileOrSession));
         ok = false;
       }
     }
@@ -331,22 +376,19 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
     ok = ok && file;
     if (file) d.file = *file;
     if (kind == Decision::disqualified) {
-      problems.add(at(path, "decision"),
-                   "a decision on a file is \"accepted\" or \"rejected\"; \"disqualified\" names the race, the "
-                   "division, the session and the initials");
+      problems.add(at(path, "decision"), std::string(decisionOnFile));
       ok = false;
     }
     return ok ? std::optional(std::move(d)) : std::nullopt;
   }
   if (kind && kind != Decision::disqualified) {
-    problems.add(at(path, "decision"), "a decision on a driver's session is \"disqualified\"; \"" +
-                                           std::string(decisionName(*kind)) + "\" names the package's \"file\"");
+    problems.add(at(path, "decision"), formatText(decisionOnSession, std::string(decisionName(*kind)).c_str()));
     ok = false;
   }
   auto race = integer(json, path, "race", problems);
   const SeasonRace* r = race ? season.findRace(static_cast<int>(*race)) : nullptr;
   if (race && !r) {
-    problems.add(at(path, "race"), "race " + std::to_string(*race) + " is not a race of the season");
+    problems.add(at(path, "race"), formatText(raceNotInSeason, static_cast<long long>(*race)));
   }
   ok = ok && r;
   auto keyOf = [&](std::string_view key, std::string_view allowed) -> std::optional<char> {
@@ -354,8 +396,8 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
     if (!value) return std::nullopt;
     std::string k = lowerAscii(*value);
     if (k.size() != 1 || allowed.find(k[0]) == std::string_view::npos) {
-      problems.add(at(path, key), "\"" + std::string(1, allowed[0]) + "\" or \"" + std::string(1, allowed[1]) +
-                                      "\", not " + shown(Json(*value)));
+      problems.add(at(path, key), formatText(keyPairNotThis, std::string(1, allowed[0]).c_str(),
+                                             std::string(1, allowed[1]).c_str(), shown(Json(*value)).c_str()));
       return std::nullopt;
     }
     return k[0];
@@ -364,12 +406,11 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
   auto session = keyOf("session", "qr");
   ok = ok && division && session;
   if (r && division && !r->runsDivision(*division)) {
-    problems.add(at(path, "division"), "race " + std::to_string(r->race) + " does not run division " + *division);
+    problems.add(at(path, "division"), formatText(raceDoesNotRunDivision, r->race, std::string(1, *division).c_str()));
     ok = false;
   }
   if (r && session && !r->runsSession(*session)) {
-    problems.add(at(path, "session"),
-                 "race " + std::to_string(r->race) + " runs no " + (*session == 'q' ? "qualifying" : "race session"));
+    problems.add(at(path, "session"), formatText(*session == 'q' ? raceRunsNoQualifying : raceRunsNoRace, r->race));
     ok = false;
   }
   auto initials = text(json, path, "initials", problems);
@@ -378,11 +419,11 @@ std::optional<SeasonDecision> decisionFrom(const Json& json, const std::string& 
     d.initials = lowerAscii(*initials);
     auto driver = season.findDriver(d.initials);
     if (!season.drivers.empty() && !driver) {
-      problems.add(at(path, "initials"), "\"" + d.initials + "\" is not on the roster");
+      problems.add(at(path, "initials"), formatText(notOnRoster, d.initials.c_str()));
       ok = false;
     } else if (driver && division && season.drivers[*driver].division != *division) {
-      problems.add(at(path, "initials"), "the roster has \"" + d.initials + "\" in division " +
-                                             std::string(1, season.drivers[*driver].division));
+      problems.add(at(path, "initials"), formatText(rosterHasIn, d.initials.c_str(),
+                                                    std::string(1, season.drivers[*driver].division).c_str()));
       ok = false;
     }
   }
@@ -397,7 +438,7 @@ void readDecisions(const Json& description, SeasonDescription& season, Problems&
   auto decisions = description.find("decisions");
   if (decisions == description.end()) return;
   if (!decisions->is_array()) {
-    problems.add("decisions", "a list of decisions, not " + shown(*decisions));
+    problems.add("decisions", formatText(listOfNotThis, "decisions", shown(*decisions).c_str()));
     return;
   }
   for (std::size_t i = 0; i < decisions->size(); ++i) {
@@ -410,7 +451,8 @@ void readDecisions(const Json& description, SeasonDescription& season, Problems&
                              : e.file == d->file;
     });
     if (same != season.decisions.end()) {
-      problems.add(at(at("decisions", i), d->file.empty() ? "initials" : "file"), "decided already by " + same->path);
+      problems.add(at(at("decisions", i), d->file.empty() ? "initials" : "file"),
+                   formatText(decidedAlready, same->path.c_str()));
       continue;
     }
     season.decisions.push_back(std::move(*d));
@@ -432,11 +474,11 @@ SeasonReading seasonFromDescription(const Json& description, const std::string& 
   Problems problems;
   SeasonReading reading;
   if (!description.is_object()) {
-    problems.add("(season)", "a JSON object, not " + shown(description));
+    problems.add("(season)", formatText(objectNotThis, shown(description).c_str()));
     reading.problems = problems.take();
     return reading;
   }
-  refuseUnknownFields(description, "", {"league", "season", "races", "drivers", "decisions"}, "the season description",
+  refuseUnknownFields(description, "", {"league", "season", "races", "drivers", "decisions"}, theSeasonDescription,
                       problems);
   SeasonDescription season;
   if (auto league = text(description, "", "league", problems)) season.league = *league;
@@ -444,9 +486,9 @@ SeasonReading seasonFromDescription(const Json& description, const std::string& 
 
   auto races = description.find("races");
   if (races == description.end()) {
-    problems.add("races", "missing (the season's races)");
+    problems.add("races", std::string(racesMissing));
   } else if (!races->is_array()) {
-    problems.add("races", "a list of races, not " + shown(*races));
+    problems.add("races", formatText(listOfNotThis, "races", shown(*races).c_str()));
   } else {
     std::set<std::int64_t> numbers;
     for (std::size_t i = 0; i < races->size(); ++i) {
@@ -455,7 +497,7 @@ SeasonReading seasonFromDescription(const Json& description, const std::string& 
       // A number named twice is a problem even where the rest of either race is wrong.
       if (json.is_object() && json.contains("race") && json["race"].is_number_integer() &&
           !numbers.insert(json["race"].get<std::int64_t>()).second) {
-        problems.add(at(at("races", i), "race"), "race " + json["race"].dump() + " is named twice");
+        problems.add(at(at("races", i), "race"), formatText(raceNamedTwice, json["race"].dump().c_str()));
         continue;
       }
       if (race) season.races.push_back(std::move(*race));
@@ -464,15 +506,15 @@ SeasonReading seasonFromDescription(const Json& description, const std::string& 
 
   auto drivers = description.find("drivers");
   if (drivers == description.end()) {
-    problems.add("drivers", "missing (the roster; [] when there is none)");
+    problems.add("drivers", std::string(driversMissing));
   } else if (!drivers->is_array()) {
-    problems.add("drivers", "a list of drivers, not " + shown(*drivers));
+    problems.add("drivers", formatText(listOfNotThis, "drivers", shown(*drivers).c_str()));
   } else {
     for (std::size_t i = 0; i < drivers->size(); ++i) {
       auto driver = driverFrom((*drivers)[i], at("drivers", i), problems);
       if (!driver) continue;
       if (season.findDriver(driver->initials)) {
-        problems.add(at(at("drivers", i), "initials"), "\"" + driver->initials + "\" is on the roster twice");
+        problems.add(at(at("drivers", i), "initials"), formatText(onRosterTwice, driver->initials.c_str()));
         continue;
       }
       season.drivers.push_back(std::move(*driver));
@@ -492,10 +534,9 @@ SeasonReading readSeasonFile(const std::string& file) {
   auto read = whole_files::readFile(file, maxDescriptionLength);
   if (read.outcome != whole_files::FileRead::Outcome::read) {
     reading.problems.push_back(
-        {"(file)", "the season file '" + file + "' " +
-                       (read.outcome == whole_files::FileRead::Outcome::tooLong
-                            ? "has " + std::to_string(read.length) + " bytes, more than a description can have"
-                            : "cannot be read: " + read.reason)});
+        {"(file)", read.outcome == whole_files::FileRead::Outcome::tooLong
+                       ? formatText(seasonFileTooLong, file.c_str(), static_cast<unsigned long long>(read.length))
+                       : formatText(seasonFileUnreadable, file.c_str(), read.reason.c_str())});
     return reading;
   }
   Json description;
@@ -506,7 +547,7 @@ SeasonReading readSeasonFile(const std::string& file) {
     reading.problems.push_back({"(file)", e.message()});
     return reading;
   } catch (const Json::exception& e) {
-    reading.problems.push_back({"(file)", "'" + file + "' is not valid JSON (UTF-8): " + e.what()});
+    reading.problems.push_back({"(file)", formatText(seasonNotJson, file.c_str(), e.what())});
     return reading;
   }
   return seasonFromDescription(description, host_paths::folderOf(file));

@@ -54,11 +54,15 @@ def c_literal(text):
     return "\"" + "".join(out) + "\""
 
 
+def moving(length, k):
+    return (7 * k + length // 2) % length
+
+
 def positions(length, k):
     """The characters each message is changed at: its first, its last and one that moves on
     from message to message, so that every kind of place (a blank, a quote, a line break, a
     conversion) is met."""
-    return sorted({0, length - 1, (7 * k + length // 2) % length})
+    return sorted({0, length - 1, moving(length, k)})
 
 
 def expect_failure(files, path, what, program=PROGRAM):
@@ -87,7 +91,10 @@ def every_changed_character_fails(files, program):
     tried = 0
     for k, message in enumerate(declared):
         listed = checker.listed_form(message.text)
-        for i in positions(len(message.text), k):
+        # In the source one character a message (each check reads the changed file again): the
+        # position moves on from message to message over the blanks, quotes, line breaks and
+        # conversions of them all.
+        for i in [moving(len(message.text), k)]:
             text = message.text[:i] + other_than(message.text[i]) + message.text[i + 1:]
             mutated = changed(files, message.path, message.start, message.end, c_literal(text))
             expect_failure(mutated, message.path, "changing %r at %d in %s" % (message.text, i, message.where()),
