@@ -102,7 +102,7 @@ class FloorJournal {
   }
   void replacedFile(const char* dosName, const char* host, const char* backup) {
     const std::string temporary = std::string(host) + ".new";
-    append(journal_format::encodeRecord(journal_format::ReplacedFile{dosName, host, true, backup, false, temporary})
+    append(journal_format::encodeRecord(journal_format::ReplacedFile{dosName, host, true, backup, false, temporary, {}})
                .size());
   }
   void cars(const std::vector<std::string>& paths) {
