@@ -264,25 +264,38 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports, st
   out << cell("outcome", outcomeWidth) << " " << cell("package", packageWidth) << tableHeading.view();
   for (const auto& r : reports) {
     std::string name = printableBytes(r.file);
-    const std::string outcome = cell(outcomeName(r.outcome), outcomeWidth) + " ";
+    std::string outcome = cell(outcomeName(r.outcome), outcomeWidth);
+    outcome += ' ';
     if (name.size() > packageWidth) {
-      out << wrapLine(outcome + name, width, outcome.size()) << std::string(outcome.size() + packageWidth, ' ');
+      std::string line = outcome;
+      line += name;
+      out << wrapLine(line, width, outcome.size()) << std::string(outcome.size() + packageWidth, ' ');
     } else {
       out << outcome << cell(name, packageWidth);
     }
+    // Each cell appended with its space before it: g++ 12 at -O3 sees an overlap in " " + text
+    // that is not there.
     std::string facts;
+    auto add = [&facts](const std::string& text) {
+      facts += ' ';
+      facts += text;
+    };
     if (r.opening) {
       const auto& h = r.opening->head;
       std::string divisionAndSession = printableBytes(std::string(1, static_cast<char>(h.divisionKey)));
       divisionAndSession += sessionLetter(h.sessionKind);
-      facts += " " + rightCell(std::to_string(h.raceNumber), 4) + " " + cell(divisionAndSession, 2) + " " +
-               rightCell(std::to_string(h.carCount), 4) + " " + cell(printableBytes(initialsOf(h)), 3) + " " +
-               cell(printableBytes(h.trackName), 14) + " " + rightCell(std::to_string(r.opening->resultsLength), 7);
+      add(rightCell(std::to_string(h.raceNumber), 4));
+      add(cell(divisionAndSession, 2));
+      add(rightCell(std::to_string(h.carCount), 4));
+      add(cell(printableBytes(initialsOf(h)), 3));
+      add(cell(printableBytes(h.trackName), 14));
+      add(rightCell(std::to_string(r.opening->resultsLength), 7));
     }
     if (r.package) {
       const auto& t = r.package->trailer;
-      facts += " " + rightCell(std::to_string(r.package->raceCfg.size()), 5) + " " +
-               rightCell(std::to_string(t.verifyFlag), 4) + " " + hexByte(t.byteAt28);
+      add(rightCell(std::to_string(r.package->raceCfg.size()), 5));
+      add(rightCell(std::to_string(t.verifyFlag), 4));
+      add(hexByte(t.byteAt28));
     }
     while (!facts.empty() && facts.back() == ' ') facts.pop_back();
     out << facts << "\n";
