@@ -267,6 +267,12 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
     if (!fs::exists(game + "/gridlog.jnl")) continue;
     const Tree crashed = snapshotOf(game);
     ProgramRun undo = runProgram(work, game, "", 0, v);
+    // The directory the journal names stays (its inode is never another's): each copy laid
+    // from the snapshot below is a directory the journal was not written in, undone by the
+    // content of its files.
+    const std::string written = work + "/written";
+    fs::remove_all(written);
+    fs::rename(game, written);
     for (long j = 1; j <= undo.operations; ++j) {
       SCOPED_TRACE("killed before operation " + std::to_string(k) + ", then before operation " + std::to_string(j) +
                    " of the undo");

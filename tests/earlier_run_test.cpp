@@ -10,13 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "format/journal_format.h"
 #include "platform/durable.h"
 #include "session/journal_paths.h"
 #include "testing/game_dir.h"
+#include "testing/snapshot.h"
 #include "testing/test_host.h"
 #include "util/crc32.h"
 #include "util/format_text.h"
@@ -27,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using journal_format::Car;
 using journal_format::decode;
+using journal_format::encodeAppend;
 using journal_format::encodeOpening;
-using journal_format::encodeRecord;
 using journal_format::Header;
 using journal_format::Journal;
 using journal_format::Launch;
@@ -37,21 +42,79 @@ using journal_format::Record;
 constexpr const char* earlierRun =
     "\nAn earlier run of GRIDLOG did not finish.\nThe game files it changed are put back.\n";
 constexpr const char* everythingBack = "Every game file is back as it was.\n";
+constexpr const char* noPackage = "No results package was made: run the session again.\n";
 constexpr const char* triedAgain =
     "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n";
 
+// The files of a directory kept alive by hard links beside it, so that the tree can be laid
+// again as it stood with each file its own inode: the journal names its files by inode.
+class KeptFiles {
+ public:
+  explicit KeptFiles(const std::string& root) : root_(root), side_(root + ".kept"), tree_(snapshotOf(root)) {
+    fs::remove_all(side_);
+    fs::create_directories(side_);
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      const auto type = entry.symlink_status().type();
+      if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
+      std::string rel = entry.path().lexically_relative(root_).string();
+      std::string kept = side_ + "/" + std::to_string(files_.size());
+      if (::link(entry.path().c_str(), kept.c_str()) == 0) files_[rel] = kept;
+    }
+  }
+  ~KeptFiles() { fs::remove_all(side_); }
+  KeptFiles(const KeptFiles&) = delete;
+  KeptFiles& operator=(const KeptFiles&) = delete;
+
+  const Tree& tree() const { return tree_; }
+
+  // The tree laid again: each file that was kept is its own inode again, written in place with
+  // the bytes it had then; each link the same link.
+  void lay() const {
+    std::vector<fs::path> standing;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (entry.symlink_status().type() != fs::file_type::directory) standing.push_back(entry.path());
+    }
+    for (const auto& path : standing) fs::remove(path);
+    for (const auto& [name, bytes] : tree_) {
+      const std::string path = root_ + "/" + name;
+      if (name.back() == '/') {
+        fs::create_directories(path);
+        continue;
+      }
+      fs::create_directories(fs::path(path).parent_path());
+      if (name.back() == '@') {  // a link, its own inode again (a hard link to a link is one)
+        const std::string rel = name.substr(0, name.size() - 1);
+        if (auto kept = files_.find(rel); kept != files_.end()) ::link(kept->second.c_str(), (root_ + "/" + rel).c_str());
+        continue;
+      }
+      if (auto kept = files_.find(name); kept != files_.end()) ::link(kept->second.c_str(), path.c_str());
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+
+ private:
+  std::string root_;
+  std::string side_;
+  Tree tree_;
+  std::map<std::string, std::string> files_;
+};
+
 // A session that dies as kill -9 would while the game runs: the directory as it stood then,
-// with the journal the run had written by that time.
+// with the journal the run had written by that time, every file the same inode as then.
 struct DeadRun {
   GameDir g;
   TreeSnapshot before;  // before the run
   TreeSnapshot dead;    // as the dead run left it
 
-  // `absolute`: the driver's TRACKS and CARS directories typed as absolute paths; `lay`: what
-  // else stands in the game directory before the run.
-  explicit DeadRun(bool absolute = false, const std::function<void(GameDir&)>& lay = {}) {
+  // `absolute`: the driver's TRACKS and CARS directories typed as absolute paths. `prepare`:
+  // what the directory holds besides the sample's; `during`: what happens while the game runs
+  // (before the run dies). `shared`: a directory outside that the run reaches through links,
+  // laid again as it stood too.
+  explicit DeadRun(bool absolute = false, const std::function<void(GameDir&)>& prepare = {},
+                   const std::function<void(GameDir&)>& during = {}, const std::string& shared = {}) {
     g.write();
-    if (lay) lay(g);
+    if (prepare) prepare(g);
     before = g.dir.snapshot();
     TestHost t;
     DriverAnswers answers;
@@ -60,24 +123,36 @@ struct DeadRun {
       answers.carsDir = g.dir.path() + "/CARS";
     }
     GameDir::typeDriver(t.console, answers);
-    t.launcher.play([this](const std::string&, const std::vector<std::string>&) { dead = g.dir.snapshot(); });
+    std::optional<KeptFiles> kept;
+    std::optional<KeptFiles> keptShared;
+    t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
+      if (during) during(g);
+      dead = g.dir.snapshot();
+      kept.emplace(g.dir.path());
+      if (!shared.empty()) keptShared.emplace(shared);
+    });
     runSessionToEnd(t);
-    layTree(g.dir.path(), dead);
+    kept->lay();
+    if (keptShared) keptShared->lay();
   }
 
-  std::vector<Record> records() const { return std::get<Journal>(decode(dead.at("gridlog.jnl"))).records; }
+  journal_format::Journal journal() const { return std::get<Journal>(decode(dead.at("gridlog.jnl"))); }
+  std::vector<Record> records() const { return journal().records; }
+  // The header the dead run wrote: this directory's.
+  Header header() const { return *journal().header; }
   void writeJournal(const Header& header, const std::vector<Record>& records, std::size_t cut = 0) const {
     Bytes bytes = encodeOpening(header);
-    for (const auto& r : records) {
-      Bytes frame = encodeRecord(r);
-      bytes.insert(bytes.end(), frame.begin(), frame.end());
-    }
+    Bytes frames = encodeAppend(records, 1);
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
     bytes.resize(bytes.size() - cut);
     g.dir.write("gridlog.jnl", bytes);
   }
 };
 
-const Header sampleHeader{"TRACKS", "CARS", "race.cfg"};
+// Settings with no directory's identity: a journal from elsewhere.
+const Header sampleHeader{"TRACKS", "CARS", "race.cfg", 0, 0, "", false};
+
+Car carRecord(const std::string& dosName, const std::string& host) { return Car{dosName, host, {}, {}, {}}; }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -179,89 +254,196 @@ TEST(EarlierRun, AnEmptyOrHeaderlessJournalIsPutAwayWithItsMessages) {
   }
 }
 
+// A directory outside the game's, which no journal may make the tool touch.
+struct Outside {
+  std::string path;
+  explicit Outside(const std::string& gamePath) : path(gamePath + ".outside") {
+    fs::remove_all(path);
+    fs::create_directories(path + "/victim");
+    write("victim/any-file", "a file of someone else's");
+    write("x.car", std::string(80, 'o'));
+    write("race.cfg", std::string(90, 'r'));
+    write("race.bak", std::string(90, 'b'));
+  }
+  ~Outside() { fs::remove_all(path); }
+  Outside(const Outside&) = delete;
+  Outside& operator=(const Outside&) = delete;
+  void write(const std::string& rel, const std::string& text) const {
+    std::ofstream(path + "/" + rel, std::ios::binary) << text;
+  }
+  Tree snapshot() const {
+    Tree files;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+      if (entry.is_directory()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().string()] =
+          std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+  }
+};
+
 struct HostileCase {
   std::string reason;  // as the message gives it
   const char* name;
-  std::function<void(DeadRun&)> make;
+  std::function<void(DeadRun&, const Outside&)> make;
 };
 
+Bytes v1Journal(const Header& header, const std::vector<Record>& records) {
+  Bytes bytes = journal_format::v1::encodeOpening(header);
+  for (const auto& r : records) {
+    Bytes f = journal_format::v1::encodeRecord(r);
+    bytes.insert(bytes.end(), f.begin(), f.end());
+  }
+  return bytes;
+}
+
+std::string refusalOf(const std::string& reason) {
+  return "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: " + reason +
+         ".\nNothing was changed. Move it away to go on.\n";
+}
+
 // A journal the undo cannot act on is refused whole: the message with its reason, exit status
-// 1, no question, and not one file changed (the journal included).
+// 1, no question, and not one file changed, neither in the game directory (the journal
+// included) nor outside it.
 TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
-  auto withCar = [](std::string host) {
-    return [host](DeadRun& d) {
+  // A record added to the dead run's own: with its header (this directory's), or with one from
+  // elsewhere.
+  auto withCar = [](std::string host, bool here) {
+    return [host, here](DeadRun& d, const Outside& o) {
       auto records = d.records();
-      records.push_back(Car{"CARS\\x.car", host, {}});
-      d.writeJournal(sampleHeader, records);
+      std::string name = host;
+      if (auto at = name.find("$OUT"); at != std::string::npos) name.replace(at, 4, o.path);
+      records.push_back(carRecord("CARS\\x.car", name));
+      d.writeJournal(here ? d.header() : sampleHeader, records);
     };
+  };
+  auto elsewhere = [](DeadRun& d) {
+    Header h = d.header();
+    h.inode += 1;
+    h.path = "/home/x/game";
+    return h;
   };
   const HostileCase cases[] = {
       {"it is not a journal of GRIDLOG", "another magic",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
          Bytes j = d.g.dir.read("gridlog.jnl");
          j[0] = 'X';
          d.g.dir.write("gridlog.jnl", j);
        }},
       {"its version 9 is not known", "an unknown version",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
          Bytes j = d.g.dir.read("gridlog.jnl");
          j[8] = 9;
          d.g.dir.write("gridlog.jnl", j);
        }},
-      {"a record before its last one fails its checksum", "a bad checksum in the middle",
-       [](DeadRun& d) {
+      {"a record of it is damaged in both its copies", "both copies of a record damaged",
+       [](DeadRun& d, const Outside&) {
          Bytes j = d.g.dir.read("gridlog.jnl");
-         j[encodeOpening(sampleHeader).size() + 7] ^= 0x20;
+         const std::size_t opening = encodeOpening(d.header()).size();
+         const std::size_t frame = journal_format::encodeFrame(d.records()[0], 1).size();
+         j[opening + 20] ^= 0x20;
+         j[opening + frame + 20] ^= 0x20;
          d.g.dir.write("gridlog.jnl", j);
        }},
-      {"it names '/etc/x.car', a file the run could not have changed", "an absolute name", withCar("/etc/x.car")},
-      {"it names 'CARS/../race.cfg', a file the run could not have changed", "a .. name", withCar("CARS/../race.cfg")},
+      {"it is larger than any journal a run writes", "a sparse journal of a terabyte",
+       [](DeadRun& d, const Outside&) {
+         const std::string journal = d.g.dir.path() + "/gridlog.jnl";
+         ASSERT_EQ(0, ::truncate(journal.c_str(), static_cast<off_t>(1) << 40));
+       }},
+      {"it names '$OUT/x.car', a file the run could not have changed", "an absolute name, this directory's header",
+       withCar("$OUT/x.car", true)},
+      {"it was written in another directory ('')", "an absolute name, a header from elsewhere",
+       withCar("$OUT/x.car", false)},
+      {"it names 'CARS/../race.cfg', a file the run could not have changed", "a .. name, this directory's header",
+       withCar("CARS/../race.cfg", true)},
+      {"it was written in another directory ('')", "a .. name, a header from elsewhere",
+       withCar("CARS/../../x.car", false)},
       {"it names 'CARS/sub/x.car', a file the run could not have changed", "a car below CARS",
-       withCar("CARS/sub/x.car")},
+       withCar("CARS/sub/x.car", false)},
+      {"it was written in another directory ('/home/x/game')", "settings out of the directory, from elsewhere",
+       [&](DeadRun& d, const Outside& o) {
+         Header h = elsewhere(d);
+         h.carsDir = o.path;
+         d.writeJournal(h, {carRecord(o.path + "\\x.car", o.path + "/x.car")});
+       }},
+      {"it was written in another directory ('/home/x/game')", "a race CFG name through .., from elsewhere",
+       [&](DeadRun& d, const Outside&) {
+         Header h = elsewhere(d);
+         h.cfgName = "x.cfg/../../victim/any-file";
+         d.writeJournal(h, {journal_format::ReplacedFile{h.cfgName,
+                                                         "x.cfg/../../victim/any-file",
+                                                         true,
+                                                         "x.cfg/../../victim/any-file.bak",
+                                                         false,
+                                                         "x.cfg/../../victim/any-file.new",
+                                                         {},
+                                                         {}}});
+       }},
+      {"it names a file outside this directory", "a journal of the previous release naming a file outside",
+       [](DeadRun& d, const Outside& o) {
+         d.g.dir.write("gridlog.jnl", v1Journal({"TRACKS", o.path, "race.cfg", 0, 0, "", false},
+                                                {carRecord(o.path + "\\x.car", o.path + "/x.car")}));
+       }},
+      {"it names a file outside this directory", "a journal of the previous release naming a file through ..",
+       [](DeadRun& d, const Outside&) {
+         d.g.dir.write("gridlog.jnl", v1Journal(sampleHeader, {carRecord("CARS\\x.car", "CARS/../../x.car")}));
+       }},
       {"it names 'TRACKS/EVIL', which is a symbolic link", "a name through a link out of the directory",
-       [](DeadRun& d) {
-         ASSERT_EQ(0, ::symlink("/tmp", (d.g.dir.path() + "/TRACKS/EVIL").c_str()));
+       [](DeadRun& d, const Outside& o) {
+         ASSERT_EQ(0, ::symlink(o.path.c_str(), (d.g.dir.path() + "/TRACKS/EVIL").c_str()));
          auto records = d.records();
-         records.push_back(journal_format::ReplacedFile{"tracks\\evil\\evil.txt", "TRACKS/EVIL/EVIL.TXT", true,
-                                                        "TRACKS/EVIL/EVIL.bak", false, "TRACKS/EVIL/EVIL.TXT.new", ""});
+         records.push_back(journal_format::ReplacedFile{"tracks\\evil\\evil.txt",
+                                                        "TRACKS/EVIL/EVIL.TXT",
+                                                        true,
+                                                        "TRACKS/EVIL/EVIL.bak",
+                                                        false,
+                                                        "TRACKS/EVIL/EVIL.TXT.new",
+                                                        {},
+                                                        {},
+                                                        ""});
          d.writeJournal(sampleHeader, records);
        }},
-      {"it names 'CARS/car1.car', which is a symbolic link", "a car file that is a link",
-       [](DeadRun& d) {
+      {"it names 'CARS/car1.car', which is a symbolic link", "a car file that is a link, from elsewhere",
+       [](DeadRun& d, const Outside& o) {
          fs::remove(d.g.dir.path() + "/CARS/car1.car");
-         ASSERT_EQ(0, ::symlink("/etc/hostname", (d.g.dir.path() + "/CARS/car1.car").c_str()));
+         ASSERT_EQ(0, ::symlink((o.path + "/x.car").c_str(), (d.g.dir.path() + "/CARS/car1.car").c_str()));
+         d.writeJournal(sampleHeader, d.records());
        }},
       {"it names 'race.cfg', a file the run could not have changed", "a race CFG file that the header does not name",
-       [](DeadRun& d) {
-         d.writeJournal({"TRACKS", "CARS", "other.cfg"}, d.records());
+       [](DeadRun& d, const Outside&) {
+         Header h = d.header();
+         h.cfgName = "other.cfg";
+         d.writeJournal(h, d.records());
        }},
       {"its race CFG file name 'cfg.dat' has no '.cfg' in it", "a header whose race CFG name no run takes",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
          auto records = d.records();
          records.push_back(
-             journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new", ""});
-         d.writeJournal({"TRACKS", "CARS", "cfg.dat"}, records);
+             journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new", {}, {}, ""});
+         Header h = d.header();
+         h.cfgName = "cfg.dat";
+         d.writeJournal(h, records);
        }},
       {"it names 'race.cfg', a file the run could not have changed", "a temporary name no run builds",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
+         auto replaced = [](const char* temporary) {
+           return journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, temporary, {}, {}, ""};
+         };
          for (const char* temporary : {"race.cfg.new0", "race.cfg.new1000", "race.cfg.newx", "race.cfg.new/x"}) {
            auto records = d.records();
-           records.push_back(
-               journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, temporary, ""});
+           records.push_back(replaced(temporary));
            EXPECT_TRUE(refusedJournalName(sampleHeader, records).has_value()) << temporary;
          }
          auto records = d.records();
-         records.push_back(
-             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new", ""});
-         records.push_back(
-             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new999", ""});
+         records.push_back(replaced("race.cfg.new"));
+         records.push_back(replaced("race.cfg.new999"));
          EXPECT_EQ(std::nullopt, refusedJournalName(sampleHeader, records));
-         records.push_back(
-             journal_format::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new09", ""});
-         d.writeJournal(sampleHeader, records);
+         records.push_back(replaced("race.cfg.new09"));
+         d.writeJournal(d.header(), records);
        }},
       {"it names '../victim', a file the run could not have changed", "a kept name no run builds",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
          using journal_format::ReplacedFile;
          struct Kept {
            bool refused;
@@ -272,21 +454,22 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
               {Kept{false, true, "race.old"}, Kept{false, true, "race.old12"}, Kept{true, false, "race.old"},
                Kept{true, true, "race.old0"}, Kept{true, true, "x/race.old"}, Kept{true, true, "race.bak"}}) {
            auto records = d.records();
-           records.push_back(
-               ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", k.backupWasThere, "race.cfg.new", k.kept});
+           records.push_back(ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", k.backupWasThere, "race.cfg.new",
+                                          {}, {}, k.kept});
            EXPECT_EQ(k.refused, refusedJournalName(sampleHeader, records).has_value()) << k.kept;
          }
          auto records = d.records();
-         records.push_back(ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", true, "race.cfg.new", "../victim"});
-         d.writeJournal(sampleHeader, records);
+         records.push_back(
+             ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", true, "race.cfg.new", {}, {}, "../victim"});
+         d.writeJournal(d.header(), records);
        }},
       {"it is not a regular file", "a FIFO in its place",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
          fs::remove(d.g.dir.path() + "/gridlog.jnl");
          ASSERT_EQ(0, ::mkfifo((d.g.dir.path() + "/gridlog.jnl").c_str(), 0600));
        }},
       {"it is not a regular file", "a link in its place",
-       [](DeadRun& d) {
+       [](DeadRun& d, const Outside&) {
          d.g.dir.write("elsewhere.jnl", d.dead.at("gridlog.jnl"));
          fs::remove(d.g.dir.path() + "/gridlog.jnl");
          ASSERT_EQ(0, ::symlink("elsewhere.jnl", (d.g.dir.path() + "/gridlog.jnl").c_str()));
@@ -295,40 +478,168 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeadRun d;
-    c.make(d);
+    Outside outside(d.g.dir.path());
+    c.make(d, outside);
     if (::testing::Test::HasFatalFailure()) return;
     struct stat st {};
     const std::string journal = d.g.dir.path() + "/gridlog.jnl";
     ASSERT_EQ(0, ::lstat(journal.c_str(), &st));
-    // A FIFO is never read (the snapshot would wait on it): it must still stand there after.
-    const bool fifo = S_ISFIFO(st.st_mode);
+    // A FIFO is never read (the snapshot would wait on it), nor is a terabyte: the tree is
+    // taken without such a journal, which must still be what it was.
     auto snapshot = [&] {
-      if (!fifo) return d.g.dir.snapshot();
       struct stat now {};
-      EXPECT_TRUE(::lstat(journal.c_str(), &now) == 0 && S_ISFIFO(now.st_mode));
-      const std::string aside = d.g.dir.path() + ".fifo";
+      EXPECT_EQ(0, ::lstat(journal.c_str(), &now));
+      EXPECT_EQ(st.st_mode, now.st_mode);
+      EXPECT_EQ(st.st_size, now.st_size);
+      if (!S_ISFIFO(st.st_mode) && st.st_size < 1024 * 1024) return d.g.dir.snapshot();
+      const std::string aside = d.g.dir.path() + ".aside";
       fs::rename(journal, aside);
       auto tree = d.g.dir.snapshot();
       fs::rename(aside, journal);
       return tree;
     };
     auto hostile = snapshot();
+    auto outsideBefore = outside.snapshot();
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, runSessionToEnd(t));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    std::string reason = c.reason;
+    if (auto at = reason.find("$OUT"); at != std::string::npos) reason.replace(at, 4, outside.path);
+    EXPECT_TRUE(t.console.transcript().ends_with(refusalOf(reason))) << t.console.transcript();
+    EXPECT_EQ("", treeDifference(hostile, snapshot()));
+    EXPECT_EQ("", treeDifference(outsideBefore, outside.snapshot()));
+    EXPECT_TRUE(t.sleeper.pauses_s.empty());
+  }
+}
+
+// A journal obeyed though not written here (a game folder copied, or unpacked from an archive,
+// in the middle of a run): it names files under this directory only, and each is put back only
+// where its content shows it is the file the run changed. The folder it came from is untouched.
+TEST(EarlierRun, ACopiedGameFolderIsPutBackByContentAlone) {
+  for (bool driverChangedACar : {false, true}) {
+    SCOPED_TRACE(driverChangedACar ? "a car changed in the copy since" : "as copied");
+    DeadRun d;
+    const std::string copy = d.g.dir.path() + ".copy";
+    fs::remove_all(copy);
+    fs::copy(d.g.dir.path(), copy, fs::copy_options::recursive);
+    auto original = d.g.dir.snapshot();
+    // The next start in the copy; the folder it came from stays as the dead run left it.
+    ASSERT_EQ(0, ::chdir(copy.c_str()));
+    Bytes changed = d.dead.at("CARS/car1.car");
+    if (driverChangedACar) {
+      for (std::size_t i = 31; i < 63; ++i) changed[i] = 0x5A;
+      std::ofstream(copy + "/CARS/car1.car", std::ios::binary)
+          .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+    }
     TestHost t;
     GameDir::typeNewDriver(t.console);
     EXPECT_EQ(1, runSessionToEnd(t));
-    const std::string refusal = "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: " + c.reason +
-                                ".\nNothing was changed. Move it away to go on.\n";
-    EXPECT_TRUE(t.console.transcript().ends_with(refusal)) << t.console.transcript();
-    EXPECT_EQ(hostile, snapshot());
-    EXPECT_TRUE(t.sleeper.pauses_s.empty());
+    ASSERT_EQ(0, ::chdir(d.g.dir.path().c_str()));
+    Tree copied = snapshotOf(copy);
+    fs::remove_all(copy);
+    const std::string& screen = t.console.transcript();
+    TreeSnapshot expected = d.before;
+    if (driverChangedACar) {
+      EXPECT_NE(std::string::npos, screen.find("\nI could not put back 'CARS\\car1.car': it is no longer the file "
+                                               "this run changed.\nPlease check that file.\n"))
+          << screen;
+      EXPECT_NE(std::string::npos, screen.find("The other game files are back as they were.\n")) << screen;
+      expected["CARS/car1.car"] = changed;
+      copied.erase("gridlog.jnl");
+      copied.erase("gridlog.lost");
+    } else {
+      EXPECT_NE(std::string::npos, screen.find(everythingBack)) << screen;
+    }
+    EXPECT_EQ("", treeDifference(expected, copied)) << screen;
+    EXPECT_EQ("", treeDifference(original, d.g.dir.snapshot()));
+  }
+}
+
+// Links that a league shares (the race CFG file, the track's directory, a car file): the run
+// follows them, and after a run that died the next start puts everything back, the links links
+// again and the cars with their own values.
+TEST(EarlierRun, LinkedOriginalsAreAllPutBack) {
+  GameDir plain;
+  plain.write();
+  const Tree fresh = plain.dir.snapshot();
+  const std::string shared = plain.dir.path() + ".shared";
+  auto linked = [&](GameDir& g) {
+    fs::remove_all(shared);
+    fs::create_directories(shared + "/OVAL");
+    fs::rename(g.dir.path() + "/race.cfg", shared + "/race.cfg");
+    ASSERT_EQ(0, ::symlink((shared + "/race.cfg").c_str(), (g.dir.path() + "/race.cfg").c_str()));
+    for (const auto& entry : fs::directory_iterator(g.dir.path() + "/TRACKS/OVAL")) {
+      fs::rename(entry.path(), shared + "/OVAL/" + entry.path().filename().string());
+    }
+    fs::remove(g.dir.path() + "/TRACKS/OVAL");
+    ASSERT_EQ(0, ::symlink((shared + "/OVAL").c_str(), (g.dir.path() + "/TRACKS/OVAL").c_str()));
+    fs::rename(g.dir.path() + "/CARS/car1.car", shared + "/car1.car");
+    ASSERT_EQ(0, ::symlink((shared + "/car1.car").c_str(), (g.dir.path() + "/CARS/car1.car").c_str()));
+  };
+  DeadRun d(false, linked, {}, shared);
+  const Tree sharedBefore = {{"OVAL/", {}},
+                             {"OVAL/OVAL.TXT", fresh.at("TRACKS/OVAL/OVAL.TXT")},
+                             {"car1.car", fresh.at("CARS/car1.car")},
+                             {"race.cfg", fresh.at("race.cfg")}};
+  ASSERT_NE(sharedBefore, snapshotOf(shared)) << "the dead run left the shared files changed";
+  TestHost t;
+  GameDir::typeNewDriver(t.console);
+  EXPECT_EQ(1, runSessionToEnd(t));
+  const std::string& screen = t.console.transcript();
+  EXPECT_NE(std::string::npos, screen.find(std::string(everythingBack) + noPackage)) << screen;
+  EXPECT_EQ("", treeDifference(d.before, d.g.dir.snapshot())) << screen;
+  EXPECT_EQ("", treeDifference(sharedBefore, snapshotOf(shared))) << screen;
+  fs::remove_all(shared);
+}
+
+// During the game a car file is replaced by a link to a file outside: neither the live run's
+// restore nor the next start writes through it; it is named.
+TEST(EarlierRun, ACarReplacedByALinkIsNamedNotWrittenThrough) {
+  for (bool dies : {false, true}) {
+    SCOPED_TRACE(dies ? "the run dies, the next start" : "the run's own restore");
+    GameDir g;
+    g.write();
+    Outside outside(g.dir.path());
+    auto outsideBefore = outside.snapshot();
+    auto swap = [&](GameDir& game) {
+      fs::remove(game.dir.path() + "/CARS/car1.car");
+      ASSERT_EQ(0, ::symlink((outside.path + "/x.car").c_str(), (game.dir.path() + "/CARS/car1.car").c_str()));
+    };
+    std::string screen;
+    if (dies) {
+      DeadRun d(false, {}, swap);
+      TestHost t;
+      GameDir::typeNewDriver(t.console);
+      EXPECT_EQ(1, runSessionToEnd(t));
+      screen = t.console.transcript();
+      EXPECT_NE(std::string::npos, screen.find("The other game files are back as they were.\n")) << screen;
+    } else {
+      TestHost t;
+      GameDir::typeNewDriver(t.console);
+      t.launcher.play([&](const std::string&, const std::vector<std::string>&) { swap(g); });
+      EXPECT_EQ(1, runSessionToEnd(t));
+      screen = t.console.transcript();
+    }
+    EXPECT_NE(std::string::npos, screen.find("\nI could not put back 'CARS\\car1.car': it is no longer the file this "
+                                             "run changed.\nPlease check that file.\n"))
+        << screen;
+    EXPECT_EQ(std::string::npos, screen.find(everythingBack)) << screen;
+    EXPECT_EQ("", treeDifference(outsideBefore, outside.snapshot()));
   }
 }
 
 TEST(EarlierRun, ALastRecordCutShortIsDroppedAndTheRestUndone) {
   DeadRun d;
   auto records = d.records();
-  records.push_back(Car{"CARS\\car0.car", "CARS/car0.car", {}});  // zeros: never to be written
-  d.writeJournal(sampleHeader, records, 3);
+  records.push_back(carRecord("CARS\\car0.car", "CARS/car0.car"));  // zeros: never to be written
+  Bytes torn = encodeOpening(d.header());
+  Bytes frames = encodeAppend(records, 1);
+  torn.insert(torn.end(), frames.begin(), frames.end() - static_cast<std::ptrdiff_t>(frames.size() / 2));
+  // The last frame's first copy cut short, its second never written.
+  torn.resize(torn.size() - 3);
+  d.g.dir.write("gridlog.jnl", torn);
   TestHost t;
   EXPECT_EQ(1, runSessionToEnd(t));
   EXPECT_NE(std::string::npos, t.console.transcript().find(everythingBack)) << t.console.transcript();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "util/crc32.h"
@@ -13,17 +14,30 @@ namespace {
 
 using namespace journal_format;
 
-Header exampleHeader() { return {"TRACKS", "/home/abc/nascar2/CARS", "RACE.CFG"}; }
+Header exampleHeader() {
+  Header h;
+  h.tracksDir = "TRACKS";
+  h.carsDir = "/home/abc/nascar2/CARS";
+  h.cfgName = "RACE.CFG";
+  h.device = 0x801;
+  h.inode = 0x123456789Aull;
+  h.path = "/home/abc/nascar2";
+  h.inodesKept = true;
+  return h;
+}
 
 std::vector<Record> exampleRecords() {
-  Car car0{"CARS\\gn01.car", "CARS/GN01.CAR", {}};
+  Car car0{"CARS\\gn01.car", "CARS/GN01.CAR", {}, {77, "", 0}, {}};
   for (std::size_t i = 0; i < car0.setupValues.size(); ++i) car0.setupValues[i] = static_cast<std::uint8_t>(i * 7);
-  Car car1{"/home/abc/nascar2/CARS\\gn02.car", "/home/abc/nascar2/CARS/gn02.car", {}};
+  car0.mandated.fill(0x11);
+  Car car1{
+      "/home/abc/nascar2/CARS\\gn02.car", "/home/abc/nascar2/CARS/gn02.car", {}, {78, "../shared/gn02.car", 99}, {}};
   car1.setupValues.fill(0xFF);
   return {
       ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true, "TRACKS/OVAL/OVAL.bak", false,
-                   "TRACKS/OVAL/OVAL.TXT.new", ""},
-      ReplacedFile{"RACE.CFG", "RACE.CFG", false, "race.bak", true, "RACE.CFG.new", "race.old"},
+                   "TRACKS/OVAL/OVAL.TXT.new", FileId{5, "", 0}, Content{31, 0xDEADBEEF}, ""},
+      CopyMade{"TRACKS/OVAL/OVAL.TXT", 6, Content{12, 0x01020304}},
+      ReplacedFile{"RACE.CFG", "RACE.CFG", false, "race.bak", true, "RACE.CFG.new", FileId{}, Content{}, "race.old"},
       car0,
       car1,
       Launch{4242, 0x1234567890ull},
@@ -32,13 +46,38 @@ std::vector<Record> exampleRecords() {
   };
 }
 
+// The journal as a run writes it: the opening, then one append per phase (the track text, its
+// copy, the race CFG file, the field's cars, the launch, the package, its completion).
+const std::vector<std::size_t> appendSizes = {1, 1, 1, 2, 1, 1, 1};
+
 Bytes exampleJournal() {
   Bytes bytes = encodeOpening(exampleHeader());
-  for (const auto& r : exampleRecords()) {
-    Bytes frame = encodeRecord(r);
-    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  auto records = exampleRecords();
+  std::uint32_t serial = 1;
+  std::size_t at = 0;
+  for (std::size_t n : appendSizes) {
+    std::vector<Record> part(records.begin() + static_cast<std::ptrdiff_t>(at),
+                             records.begin() + static_cast<std::ptrdiff_t>(at + n));
+    Bytes frames = encodeAppend(part, serial);
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    serial += static_cast<std::uint32_t>(n);
+    at += n;
   }
   return bytes;
+}
+
+// Where each append ends in exampleJournal(), the opening first.
+std::vector<std::size_t> appendEnds() {
+  std::vector<std::size_t> ends = {encodeOpening(exampleHeader()).size()};
+  auto records = exampleRecords();
+  std::size_t at = 0;
+  for (std::size_t n : appendSizes) {
+    std::size_t size = 0;
+    for (std::size_t i = at; i < at + n; ++i) size += 2 * encodeFrame(records[i], 0).size();
+    ends.push_back(ends.back() + size);
+    at += n;
+  }
+  return ends;
 }
 
 TEST(Crc32, KnownAnswer) {
@@ -48,12 +87,23 @@ TEST(Crc32, KnownAnswer) {
 }
 
 TEST(JournalFormat, OpeningBytes) {
-  Bytes expected = {'G', 'R', 'I', 'D', 'L', 'O', 'G', 'J', 1,   0,  // magic, version 1
-                    1,   11,  0,   0,   0,                           // header frame, 11 bytes
-                    1,   0,   'T', 1,   0,   'C', 3,   0,   'r', '.', 'c'};
-  std::uint32_t crc = crc32(ByteSpan(expected).subspan(10));
-  appendLe32(expected, crc);
-  EXPECT_EQ(expected, encodeOpening({"T", "C", "r.c"}));
+  Header h;
+  h.tracksDir = "T";
+  h.carsDir = "C";
+  h.cfgName = "r.c";
+  h.device = 0x0102;
+  h.inode = 0x03;
+  h.path = "/g";
+  h.inodesKept = true;
+  Bytes frame = {0xA7, 'G', 'J', 'F', 0, 0,   0, 0,  // mark, serial 0
+                 1,    32,  0,   0,   0,             // header frame, 32 bytes
+                 1,    0,   'T', 1,   0, 'C', 3, 0, 'r', '.', 'c', 2, 1, 0,   0,   0,
+                 0,    0,   0,   3,   0, 0,   0, 0, 0,   0,   0,   2, 0, '/', 'g', 1};
+  appendLe32(frame, crc32(frame));
+  Bytes expected = {'G', 'R', 'I', 'D', 'L', 'O', 'G', 'J', 2, 0};  // magic, version 2
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  expected.insert(expected.end(), frame.begin(), frame.end());  // written twice
+  EXPECT_EQ(expected, encodeOpening(h));
 }
 
 TEST(JournalFormat, RecordsComeBackAsWritten) {
@@ -67,34 +117,70 @@ TEST(JournalFormat, RecordsComeBackAsWritten) {
 }
 
 // A run that dies while it writes leaves the journal cut anywhere. Every cut yields the
-// records written whole before it, never an unreadable journal; a cut inside a frame drops
-// that frame, and a cut inside the opening leaves nothing to undo.
-TEST(JournalFormat, EveryTruncationKeepsTheWholeRecordsBeforeIt) {
+// records of the appends before it, and every record whose first copy it passed: never an
+// unreadable journal, never a record of a whole append dropped.
+TEST(JournalFormat, EveryTruncationKeepsTheWholeAppendsBeforeIt) {
   const Bytes whole = exampleJournal();
   const auto records = exampleRecords();
-  std::vector<std::size_t> frameEnds = {encodeOpening(exampleHeader()).size()};
-  for (const auto& r : records) frameEnds.push_back(frameEnds.back() + encodeRecord(r).size());
-
+  const auto ends = appendEnds();
+  ASSERT_EQ(whole.size(), ends.back());
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
     auto decoded = decode(ByteSpan(whole).first(cut));
     ASSERT_TRUE(std::holds_alternative<Journal>(decoded)) << std::get<Unreadable>(decoded).reason;
     const Journal& j = std::get<Journal>(decoded);
-    std::size_t wholeFrames = 0;
-    while (wholeFrames < frameEnds.size() && frameEnds[wholeFrames] <= cut) ++wholeFrames;
-    EXPECT_EQ(wholeFrames > 0, j.header.has_value());
-    std::size_t wholeRecords = wholeFrames == 0 ? 0 : wholeFrames - 1;
-    EXPECT_EQ(std::vector<Record>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(wholeRecords)),
+    std::size_t wholeAppends = 0;
+    while (wholeAppends < ends.size() && ends[wholeAppends] <= cut) ++wholeAppends;
+    std::size_t wholeRecords = 0;
+    for (std::size_t a = 0; a + 1 < wholeAppends; ++a) wholeRecords += appendSizes[a];
+    if (wholeAppends == 0) {
+      EXPECT_TRUE(j.records.empty());
+      continue;
+    }
+    EXPECT_TRUE(j.header.has_value());
+    // The records of the whole appends come back as written, and nothing but records.
+    ASSERT_GE(j.records.size(), wholeRecords);
+    EXPECT_EQ(std::vector<Record>(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(j.records.size())),
               j.records);
-    bool atFrameEnd = cut == frameEnds[wholeFrames == 0 ? 0 : wholeFrames - 1];
-    EXPECT_EQ(cut > 10 && !atFrameEnd, j.droppedLast);
+    EXPECT_EQ(cut != ends[wholeAppends - 1], j.droppedLast || j.records.size() > wholeRecords);
   }
 }
 
-// Damage that a cut cannot explain: the journal is refused, with the reason the message shows.
+// One damaged bit anywhere past the version: each frame's twin stands in for it, so every
+// record comes back. In the magic or the version the journal is refused, never misread.
+TEST(JournalFormat, EverySingleBitFlipLosesNoRecord) {
+  const Bytes whole = exampleJournal();
+  const auto records = exampleRecords();
+  long refused = 0;
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes flipped = whole;
+      flipped[at] ^= static_cast<std::uint8_t>(1u << bit);
+      auto decoded = decode(flipped);
+      if (at < 10) {
+        EXPECT_TRUE(std::holds_alternative<Unreadable>(decoded)) << "byte " << at << " bit " << bit;
+        ++refused;
+        continue;
+      }
+      ASSERT_TRUE(std::holds_alternative<Journal>(decoded))
+          << "byte " << at << " bit " << bit << ": " << std::get<Unreadable>(decoded).reason;
+      const Journal& j = std::get<Journal>(decoded);
+      EXPECT_EQ(exampleHeader(), j.header) << "byte " << at << " bit " << bit;
+      EXPECT_EQ(records, j.records) << "byte " << at << " bit " << bit;
+    }
+  }
+  EXPECT_EQ(80, refused);
+}
+
+Bytes frameOf(const Record& r, std::uint32_t serial) { return encodeFrame(r, serial); }
+
+// Damage that neither a cut nor one bad copy explains: the journal is refused, with the reason
+// the message shows.
 TEST(JournalFormat, DamagedJournalsAreRefused) {
   const Bytes whole = exampleJournal();
-  const std::size_t secondFrame = encodeOpening(exampleHeader()).size() + encodeRecord(exampleRecords()[0]).size();
+  const auto records = exampleRecords();
+  const std::size_t firstAppend = encodeOpening(exampleHeader()).size();
+  const std::size_t frameSize = frameOf(records[0], 1).size();
   struct Case {
     std::string reason;
     std::string name;
@@ -106,26 +192,31 @@ TEST(JournalFormat, DamagedJournalsAreRefused) {
        [](Bytes& b) {
          b = {'G', 'R', 'X'};
        }},
-      {"its version 2 is not known", "a later version", [](Bytes& b) { b[8] = 2; }},
-      {"a record before its last one fails its checksum", "a flipped byte in the middle",
-       [&](Bytes& b) { b[secondFrame + 9] ^= 0x01; }},
-      {"a record of it is damaged", "an unknown kind in the middle", [&](Bytes& b) { b[secondFrame] = 99; }},
-      {"a record of it is damaged", "a length beyond any record", [&](Bytes& b) { b[secondFrame + 4] = 0x7F; }},
+      {"its version 3 is not known", "a later version", [](Bytes& b) { b[8] = 3; }},
+      {"a record of it is damaged in both its copies", "both copies of a middle record flipped",
+       [&](Bytes& b) {
+         b[firstAppend + 20] ^= 0x01;
+         b[firstAppend + frameSize + 20] ^= 0x01;
+       }},
+      {"a record of it is damaged in both its copies", "both copies of the header flipped",
+       [&](Bytes& b) {
+         b[12] ^= 0x01;
+         b[12 + (firstAppend - 10) / 2] ^= 0x01;
+       }},
       {"it does not begin with its header", "a record first",
-       [](Bytes& b) {
-         b = encodeOpening({});
+       [&](Bytes& b) {
+         b = encodeOpening(exampleHeader());
          b.resize(10);
-         Bytes car = encodeRecord(Car{"CARS\\x.car", "CARS/x.car", {}});
+         Bytes car = frameOf(records[3], 0);
          b.insert(b.end(), car.begin(), car.end());
        }},
-      {"a record of it is damaged", "a flag that is neither 0 nor 1",
-       [](Bytes& b) {
+      {"a record of it is damaged", "a flag that is neither 0 nor 1, checksum and all",
+       [&](Bytes& b) {
          b = encodeOpening(exampleHeader());
-         Bytes p = encodeRecord(ReplacedFile{"n", "n", true, "b", false, "t", ""});
-         p[p.size() - 8] = 2;
-         std::uint32_t crc = crc32(ByteSpan(p).first(p.size() - 4));
+         Bytes p = frameOf(ReplacedFile{"n", "n", true, "b", false, "t", {}, {}, ""}, 1);
+         p[13 + 3 + 3] = 2;  // originalExisted, past the frame's prefix and two names
          p.resize(p.size() - 4);
-         appendLe32(p, crc);
+         appendLe32(p, crc32(p));
          b.insert(b.end(), p.begin(), p.end());
        }},
   };
@@ -139,16 +230,38 @@ TEST(JournalFormat, DamagedJournalsAreRefused) {
   }
 }
 
-TEST(JournalFormat, ALastRecordFailingItsChecksumIsDropped) {
-  Bytes bytes = exampleJournal();
-  bytes[bytes.size() - 6] ^= 0x40;
+// The previous release's journals are still read: one copy of each frame, a torn last frame
+// dropped, damage elsewhere refused.
+TEST(JournalFormat, PreviousReleasesJournalsAreRead) {
+  Header h{"TRACKS", "CARS", "race.cfg", 0, 0, "", false};
+  std::vector<Record> records = {
+      ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", true, "race.cfg.new", {}, {}, "race.old"},
+      Car{"CARS\\car0.car", "CARS/car0.car", {1, 2, 3}, {}, {}},
+      Launch{7, 8},
+  };
+  Bytes bytes = v1::encodeOpening(h);
+  for (const auto& r : records) {
+    Bytes f = v1::encodeRecord(r);
+    bytes.insert(bytes.end(), f.begin(), f.end());
+  }
+  EXPECT_EQ(1, bytes[8]);
   auto decoded = decode(bytes);
+  ASSERT_TRUE(std::holds_alternative<Journal>(decoded)) << std::get<Unreadable>(decoded).reason;
+  EXPECT_EQ(previousVersion, std::get<Journal>(decoded).version);
+  EXPECT_EQ(h, std::get<Journal>(decoded).header);
+  EXPECT_EQ(records, std::get<Journal>(decoded).records);
+
+  Bytes torn(bytes.begin(), bytes.end() - 3);
+  decoded = decode(torn);
   ASSERT_TRUE(std::holds_alternative<Journal>(decoded));
-  const auto& j = std::get<Journal>(decoded);
-  EXPECT_TRUE(j.droppedLast);
-  auto records = exampleRecords();
-  records.pop_back();
-  EXPECT_EQ(records, j.records);
+  EXPECT_EQ(2u, std::get<Journal>(decoded).records.size());
+  EXPECT_TRUE(std::get<Journal>(decoded).droppedLast);
+
+  Bytes damaged = bytes;
+  damaged[v1::encodeOpening(h).size() + 7] ^= 0x20;
+  decoded = decode(damaged);
+  ASSERT_TRUE(std::holds_alternative<Unreadable>(decoded));
+  EXPECT_EQ("a record before its last one fails its checksum", std::get<Unreadable>(decoded).reason);
 }
 
 TEST(JournalFormat, AnEmptyJournalHoldsNothingToUndo) {
@@ -156,6 +269,33 @@ TEST(JournalFormat, AnEmptyJournalHoldsNothingToUndo) {
   ASSERT_TRUE(std::holds_alternative<Journal>(decoded));
   EXPECT_FALSE(std::get<Journal>(decoded).header.has_value());
   EXPECT_TRUE(std::get<Journal>(decoded).records.empty());
+}
+
+// The largest journal a run writes is within the limit above which a journal is refused unread.
+TEST(JournalFormat, ARunsLargestJournalIsWithinTheLimit) {
+  // Settings of 65 characters, names a little longer as the host resolves them, a game
+  // directory and link texts as long as the host's paths.
+  Header h = exampleHeader();
+  const std::string setting(65, 's');
+  const std::string longPath(120, 'p');
+  const std::string hostPath(4095, 'h');
+  h.tracksDir = h.carsDir = h.cfgName = setting;
+  h.path = hostPath;
+  Bytes bytes = encodeOpening(h);
+  std::vector<Record> records;
+  for (int i = 0; i < 2; ++i) {
+    records.emplace_back(
+        ReplacedFile{longPath, longPath, true, longPath, true, longPath, FileId{1, hostPath, 2}, Content{}, longPath});
+    records.emplace_back(CopyMade{longPath, 3, Content{}});
+  }
+  for (int i = 0; i < 40; ++i) records.emplace_back(Car{longPath, longPath, {}, FileId{1, hostPath, 2}, {}});
+  records.emplace_back(Launch{});
+  records.emplace_back(Package{longPath, longPath, longPath});
+  records.emplace_back(PackageDone{longPath});
+  Bytes frames = encodeAppend(records, 1);
+  bytes.insert(bytes.end(), frames.begin(), frames.end());
+  EXPECT_LE(bytes.size(), maxJournalSize);
+  EXPECT_TRUE(std::holds_alternative<Journal>(decode(bytes)));
 }
 
 }  // namespace

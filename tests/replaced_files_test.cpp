@@ -204,6 +204,9 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
       EXPECT_NE(std::string::npos, screen.find(c.shown)) << screen;
     }
     auto after = g.dir.snapshot();
+    // A file given up for good is written down in gridlog.lost, and the screen says so.
+    EXPECT_EQ(screen.find("written down in 'gridlog.lost'") != std::string::npos, after.erase("gridlog.lost") == 1)
+        << screen;
     EXPECT_EQ(withoutResults(c.expected(before, withoutResults(game))), withoutResults(after));
     EXPECT_EQ(screen.find("GRIDLOG tries again at its next start") != std::string::npos,
               after.count("gridlog.jnl") != 0);

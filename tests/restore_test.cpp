@@ -218,8 +218,10 @@ TEST(Restore, BackupThatCannotBeRenamedBackIsNamed) {
   // journal holds the track text alone.
   auto after = withoutResults(run.after);
   auto kept = keptRecords(after);
-  ASSERT_EQ(1u, kept.size());
+  // The track text's record, and that of the event's copy that took its name.
+  ASSERT_EQ(2u, kept.size());
   EXPECT_EQ("TRACKS/OVAL/OVAL.bak", std::get<journal_format::ReplacedFile>(kept.at(0)).backup);
+  EXPECT_EQ("TRACKS/OVAL/OVAL.TXT", std::get<journal_format::CopyMade>(kept.at(1)).host);
   EXPECT_EQ(run.before.at("TRACKS/OVAL/OVAL.TXT"), after.at("TRACKS/OVAL/OVAL.bak"));
   after.erase("TRACKS/OVAL/OVAL.bak");
   TreeSnapshot expected = run.before;

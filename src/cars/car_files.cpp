@@ -12,6 +12,7 @@
 #include "format/game_names.h"
 #include "platform/files.h"
 #include "platform/heap_block.h"
+#include "session/file_checks.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
 
@@ -103,6 +104,8 @@ void prepareCarFiles(Host& host, SessionState& state, files::KeptListings& kept,
     prepared.dosName = path;
     prepared.hostName = file->hostPath();
     prepared.ownValues = setupValuesBytes(*own);
+    prepared.id = fileIdOf(prepared.hostName);
+    prepared.mandatedValues = setupValuesBytes(state.racedCars[car].setupValues);
     std::size_t entry = state.changes.add(std::move(prepared));
     if (!first) first = entry;
     cars.push_back({car, std::move(*file)});

@@ -4,6 +4,7 @@
 
 #include "cars/restore.h"
 #include "format/game_names.h"
+#include "format/plain_name.h"
 #include "platform/durable.h"
 #include "results/banner.h"
 #include "results/package_writer.h"
@@ -28,6 +29,15 @@ constexpr Message everythingBack{"Every game file is back as it was.\n"};
 constexpr Message unreadableJournal{
     "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: %s.\nNothing was changed. Move it away to go on.\n"};
 
+constexpr Message othersBack{"The other game files are back as they were.\n"};
+constexpr Message noPackage{"No results package was made: run the session again.\n"};
+constexpr Message packageComplete{"The results package '%s' is complete: send it to the Race Directors.\n"};
+
+// Why a journal is refused, filled into unreadableJournal.
+constexpr Message writtenElsewhere{"it was written in another directory ('%s')"};
+constexpr Message largerThanARunWrites{"it is larger than any journal a run writes"};
+constexpr Message namesOutside{"it names a file outside this directory"};
+
 // As long as the unreadable parameters file's message: the driver must be able to read it.
 constexpr int earlierRunPause_s = 3;
 
@@ -36,22 +46,51 @@ constexpr int earlierRunPause_s = 3;
   throw RunEnd::finishedWith(1);
 }
 
+// The journal is this directory's own: the same directory (its inode, and its device or its
+// path: after a power cut the devices may be numbered anew) on a file system that keeps inode
+// numbers. Then its recorded inodes tell the files apart.
+bool writtenHere(const journal_format::Journal& journal) {
+  if (journal.version != journal_format::version || !journal.header || !journal.header->inodesKept) return false;
+  auto here = durable::directoryIdentity(".");
+  return here && here->inodesKept && here->inode == journal.header->inode &&
+         (here->device == journal.header->device || here->path == journal.header->path);
+}
+
+struct EarlierJournal {
+  journal_format::Journal journal;
+  bool writtenHere = false;
+};
+
 // What the undo may act on: the journal's records, or a refusal.
-journal_format::Journal readEarlierJournal(Host& host, const durable::FileRead& read) {
+EarlierJournal readEarlierJournal(Host& host, const durable::FileRead& read) {
   using Outcome = durable::FileRead::Outcome;
   if (read.outcome == Outcome::notRegular) refuseJournal(host, notRegularFile.c_str());
+  if (read.outcome == Outcome::tooLarge) refuseJournal(host, largerThanARunWrites.c_str());
   if (read.outcome != Outcome::read) refuseJournal(host, std::strerror(read.error != 0 ? read.error : EIO));
   auto decoded = journal_format::decode(read.bytes);
   if (const auto* bad = std::get_if<journal_format::Unreadable>(&decoded)) refuseJournal(host, bad->reason);
-  auto journal = std::get<journal_format::Journal>(std::move(decoded));
+  EarlierJournal earlier{std::get<journal_format::Journal>(std::move(decoded))};
+  const auto& journal = earlier.journal;
+  earlier.writtenHere = writtenHere(journal);
   if (journal.header) {
-    if (auto refused = refusedJournalName(*journal.header, journal.records)) refuseJournal(host, *refused);
+    // Elsewhere (or where inodes prove nothing) the journal may name only files under the
+    // current directory, each then checked by its content.
+    if (!earlier.writtenHere && !confinedToCurrentDirectory(*journal.header, journal.records)) {
+      if (journal.version == journal_format::previousVersion) {
+        refuseJournal(host, namesOutside.c_str());
+      }
+      refuseJournal(host, formatText(writtenElsewhere, printableName(journal.header->path).c_str()));
+    }
+    if (auto refused = refusedJournalName(*journal.header, journal.records, earlier.writtenHere)) {
+      refuseJournal(host, *refused);
+    }
   }
-  return journal;
+  return earlier;
 }
 
 struct FromRecord {
   std::vector<LedgerEntry>& entries;
+  bool contentRecorded;
 
   void operator()(const journal_format::ReplacedFile& r) const {
     ReplacedFile f;
@@ -65,25 +104,43 @@ struct FromRecord {
     // earlier run's backup is still there to come back. Once it has been renamed back, the file
     // under the name is the driver's again and is never touched.
     const bool underWay = (r.originalExisted || r.backupWasThere) && durable::existsNoFollow(r.backup);
-    f.originalMoved = underWay && r.originalExisted;
-    f.copyInPlace = durable::existsNoFollow(r.host) && (underWay || (!r.originalExisted && !r.backupWasThere));
+    // With an earlier run's backup the original stays under its name until the copy replaces
+    // it: when nothing stands there, the copy took it and was deleted, and the backup comes back.
+    f.originalMoved = underWay && r.originalExisted && (!r.backupWasThere || !durable::existsNoFollow(r.host));
+    f.temporaryCreated = durable::existsNoFollow(r.temporary);
+    // While the copy stands under its temporary name it has not taken the original's: only
+    // this run built that name, free when the run began.
+    f.copyInPlace = !f.temporaryCreated && durable::existsNoFollow(r.host) &&
+                    (underWay || (!r.originalExisted && !r.backupWasThere));
     // Beside a backup that no journal named, the file under the name was the driver's, and it
     // is his until the rename keeps it as ".old": only after that is the backup brought back
     // and the file under the name the event's copy. The ".old" file itself is never touched.
     if (!r.keptOriginal.empty()) {
       f.keptOriginalHostName = r.keptOriginal;
       f.keptAsOld = durable::existsNoFollow(r.keptOriginal);
-      f.originalMoved = f.originalMoved && f.keptAsOld;
+      f.originalMoved = underWay && r.originalExisted && f.keptAsOld;
       f.copyInPlace = f.copyInPlace && f.originalMoved;
     }
-    f.temporaryCreated = durable::existsNoFollow(r.temporary);
+    f.originalIsLink = !r.original.linkTarget.empty();
+    f.originalId = r.original;
+    if (contentRecorded) f.originalContent = r.content;
     entries.emplace_back(std::move(f));
+  }
+  void operator()(const journal_format::CopyMade& r) const {
+    for (auto& entry : entries) {
+      auto* f = std::get_if<ReplacedFile>(&entry);
+      if (f == nullptr || f->hostName != r.host) continue;
+      f->copyInode = r.inode;
+      f->copyContent = r.content;
+    }
   }
   void operator()(const journal_format::Car& r) const {
     PreparedCar c;
     c.dosName = r.dosName;
     c.hostName = r.host;
     c.ownValues = r.setupValues;
+    c.id = r.car;
+    if (contentRecorded) c.mandatedValues = r.mandated;
     // Writing a car's own values again is harmless: a car not yet written still holds them.
     c.writeBegun = true;
     entries.emplace_back(std::move(c));
@@ -105,11 +162,20 @@ struct FromRecord {
   void operator()(const journal_format::Launch&) const {}
 };
 
+// The package the dead run finished, if it did: its announced name.
+std::optional<std::string> completePackage(const ChangeLedger& ledger) {
+  for (const auto& entry : ledger.entries()) {
+    const auto* p = std::get_if<CreatedPackage>(&entry);
+    if (p != nullptr && p->complete) return p->dosName;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::vector<LedgerEntry> entriesFromJournal(const std::vector<journal_format::Record>& records) {
+std::vector<LedgerEntry> entriesFromJournal(const std::vector<journal_format::Record>& records, bool contentRecorded) {
   std::vector<LedgerEntry> entries;
-  for (const auto& record : records) std::visit(FromRecord{entries}, record);
+  for (const auto& record : records) std::visit(FromRecord{entries, contentRecorded}, record);
   return entries;
 }
 
@@ -134,9 +200,10 @@ void removeJournalLeftovers() {
 }
 
 void undoEarlierRun(Host& host, SessionState& state) {
-  durable::FileRead read = durable::readNoFollow(journalFileName);
+  durable::FileRead read = durable::readNoFollow(journalFileName, journal_format::maxJournalSize);
   if (read.outcome == durable::FileRead::Outcome::missing) return;
-  journal_format::Journal journal = readEarlierJournal(host, read);
+  EarlierJournal earlier = readEarlierJournal(host, read);
+  const journal_format::Journal& journal = earlier.journal;
   // The journal is a dead run's (this run holds the lock), but the game it started may still
   // run, changing the very files the undo would put back.
   for (const auto& record : journal.records) {
@@ -150,10 +217,22 @@ void undoEarlierRun(Host& host, SessionState& state) {
 
   host.console.write(earlierRunUnfinished);
   state.journal.adoptEarlier(host.console, journal.header.value_or(journal_format::Header{}));
-  for (auto& entry : entriesFromJournal(journal.records)) state.changes.add(std::move(entry));
+  const bool contentRecorded = journal.version == journal_format::version;
+  state.changes.setInodesTrusted(earlier.writtenHere);
+  state.changes.setContentRecorded(contentRecorded);
+  for (auto& entry : entriesFromJournal(journal.records, contentRecorded)) state.changes.add(std::move(entry));
+  const std::optional<std::string> package = completePackage(state.changes);
   undoRun(host, state);
-  if (state.filesNotPutBack > 0) throw RunEnd::finishedWith(1);
+  if (state.filesNotPutBack > 0) {
+    host.console.write(othersBack);
+    throw RunEnd::finishedWith(1);
+  }
   host.console.write(everythingBack);
+  if (package) {
+    host.console.write(formatText(packageComplete, printableName(*package).c_str()));
+  } else {
+    host.console.write(noPackage);
+  }
   state.journal = RunJournal{};
   state.changes = ChangeLedger{};
   host.sleeper.sleep(earlierRunPause_s);

@@ -28,6 +28,8 @@ void undoEarlierRun(Host& host, SessionState& state);
 
 // The ledger's entries for a journal's records, with how far each change had come read from
 // the disk (a change that never began, or was already undone, is passed over by the undo).
-std::vector<LedgerEntry> entriesFromJournal(const std::vector<journal_format::Record>& records);
+// `contentRecorded`: false for a journal of the previous release.
+std::vector<LedgerEntry> entriesFromJournal(const std::vector<journal_format::Record>& records,
+                                            bool contentRecorded = true);
 
 }  // namespace gridlog

@@ -73,8 +73,11 @@ void prepareEvent(Host& host, SessionState& state) {
   checkEventIntake(host, state, kept);
   refuseUnreplaceablePackage(host, state, kept);
   // From the first change on, each is written down before it begins.
-  state.journal.prepare(
-      host.console, {state.parameters.tracksDir.str(), state.parameters.carsDir.str(), state.parameters.cfgName.str()});
+  journal_format::Header settings;
+  settings.tracksDir = state.parameters.tracksDir.str();
+  settings.carsDir = state.parameters.carsDir.str();
+  settings.cfgName = state.parameters.cfgName.str();
+  state.journal.prepare(host.console, settings);
   state.journal.chain(state.changes.watcher());
   state.changes.setWatcher(&state.journal);
   openEventConfig(host, state, kept);

@@ -2,6 +2,7 @@
 
 #include "format/game_names.h"
 #include "platform/files.h"
+#include "session/file_checks.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
 
@@ -68,6 +69,13 @@ std::size_t keepBackup(Host& host, ChangeLedger& ledger, const std::string& dosP
   if (file.originalExisted && file.backupWasThere) {
     file.keptOriginalHostName = game_names::freeKeptOriginalNameFor(file.backupHostName, taken);
   }
+  // The file the restore brings back under the name: the original, or the earlier run's
+  // backup that is taken as the original.
+  const std::string& restored = file.backupWasThere ? file.backupHostName : file.hostName;
+  if (file.originalExisted || file.backupWasThere) {
+    file.originalId = fileIdOf(restored);
+    file.originalContent = contentOf(restored, true);
+  }
   std::size_t entry = ledger.add(file);
   if (!file.originalExisted) return entry;
   if (file.backupWasThere) {
@@ -101,10 +109,15 @@ bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::u
   auto copy = files::File::createNewHost(temporary, kept);
   if (!copy) return false;
   ledger.at<ReplacedFile>(entry).temporaryCreated = true;
+  auto id = copy->id();
   bool written = copy->write(bytes);
-  if (!copy->close() || !written) return false;
+  if (!copy->close() || !written || !id) return false;
   ledger.changed(entry);
 
+  // The copy is written down as itself before it takes the original's name: the undo deletes
+  // from that name only this file.
+  ledger.at<ReplacedFile>(entry).copyInode = id->inode;
+  ledger.at<ReplacedFile>(entry).copyContent = contentOf(bytes);
   ledger.aboutToChange(entry);
   auto& file = ledger.at<ReplacedFile>(entry);
   // The original is out of the way (under its backup's name, or kept as ".old"), or there was

@@ -42,6 +42,9 @@ constexpr std::string_view packageExtension = ".res";
 constexpr const char* parametersFileName = "lapbook.ini";
 constexpr std::string_view parametersTemporaryBase = "lapbook";
 constexpr const char* journalFileName = "gridlog.jnl";
+// What the undo gave up for good, kept for the driver: whole journals one after the other,
+// each with the header of the run it came from. No run reads it as a journal or deletes it.
+constexpr const char* lostRecordsFileName = "gridlog.lost";
 
 // The settings every game file's name is built from, as the run has them and as a journal's
 // header holds them.

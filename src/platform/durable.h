@@ -67,15 +67,22 @@ bool syncDirectoryOf(const std::string& hostPath);
 // A whole file read without following a symbolic link in the last component and without
 // blocking (a FIFO is refused, never waited on).
 struct FileRead {
-  enum class Outcome { read, missing, notRegular, failed } outcome = Outcome::failed;
+  enum class Outcome { read, missing, notRegular, tooLarge, failed } outcome = Outcome::failed;
   Bytes bytes;
   int error = 0;
 };
 FileRead readNoFollow(const std::string& hostPath);
+// The same, refused as `tooLarge` without reading when the file holds more than `maxSize`
+// bytes (a sparse file of a terabyte is never read).
+FileRead readNoFollow(const std::string& hostPath, std::size_t maxSize);
 
 // Replaces the file whole: a new file beside it, synced, renamed over the name, and the
 // directory synced. Never writes through a symbolic link.
 bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error);
+
+// Appends the bytes to the file, created when missing (never through a symbolic link), and
+// makes them durable, the file's name included.
+bool appendDurably(const std::string& hostPath, ByteSpan bytes, int& error);
 
 // Deletes a file (not a directory) and syncs its directory. A missing file counts as deleted.
 bool removeDurably(const std::string& hostPath);
@@ -84,6 +91,37 @@ bool removeDurably(const std::string& hostPath);
 bool isSymbolicLink(const std::string& hostPath);
 // lstat: true when anything stands under the name, a dangling link included.
 bool existsNoFollow(const std::string& hostPath);
+
+// The game directory as the journal's header records it: what makes it itself, and whether its
+// file system keeps inode numbers (a FAT file system, a FUSE mount or a CIFS share without
+// serverino numbers its files anew at each mount, so an inode there proves nothing).
+struct DirectoryIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string path;  // absolute
+  bool inodesKept = false;
+};
+std::optional<DirectoryIdentity> directoryIdentity(const std::string& directory);
+
+// What stands under a name, seen without following it (lstat): its inode, and for a symbolic
+// link its text and the inode of the file it leads to (0 when it leads nowhere).
+struct NameIdentity {
+  bool exists = false;
+  bool isLink = false;
+  bool isRegular = false;  // a regular file (a link: the file it leads to is one)
+  std::uint64_t inode = 0;
+  std::string linkTarget;
+  std::uint64_t targetInode = 0;
+};
+NameIdentity nameIdentity(const std::string& hostPath);
+
+// A file's length and the CRC-32 of its first `limit` bytes, read once without blocking (a
+// FIFO is refused) and, unless `followLink`, never through a symbolic link.
+struct FileContent {
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+std::optional<FileContent> contentOf(const std::string& hostPath, std::size_t limit, bool followLink);
 
 // A process as /proc/PID/stat shows it: its start time (clock ticks after boot) and its state.
 struct ProcessStamp {

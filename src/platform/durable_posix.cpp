@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,6 +20,7 @@
 #include "platform/durable.h"
 #include "platform/fault_injection.h"
 #include "util/numbered_names.h"
+#include "util/crc32.h"
 
 namespace gridlog::durable {
 namespace {
@@ -141,7 +146,9 @@ bool syncDirectoryOf(const std::string& hostPath) {
   return synced;
 }
 
-FileRead readNoFollow(const std::string& hostPath) {
+FileRead readNoFollow(const std::string& hostPath) { return readNoFollow(hostPath, SIZE_MAX); }
+
+FileRead readNoFollow(const std::string& hostPath, std::size_t maxSize) {
   FileRead result;
   if (fault_injection::failHere()) {
     result.error = EIO;
@@ -159,6 +166,11 @@ FileRead readNoFollow(const std::string& hostPath) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     result.outcome = FileRead::Outcome::notRegular;
+    ::close(fd);
+    return result;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxSize) {
+    result.outcome = FileRead::Outcome::tooLarge;
     ::close(fd);
     return result;
   }
@@ -212,6 +224,23 @@ bool replaceWhole(const std::string& hostPath, ByteSpan bytes, int& error) {
   return true;
 }
 
+bool appendDurably(const std::string& hostPath, ByteSpan bytes, int& error) {
+  if (fault_injection::failHere()) {
+    error = EIO;
+    return false;
+  }
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, bytes) && syncFd(fd);
+  if (!ok) error = errno != 0 ? errno : EIO;
+  ::close(fd);
+  return ok && syncDirectoryOf(hostPath);
+}
+
 bool removeDurably(const std::string& hostPath) {
   if (fault_injection::failHere()) return false;
   struct stat st {};
@@ -232,6 +261,101 @@ bool isSymbolicLink(const std::string& hostPath) {
 bool existsNoFollow(const std::string& hostPath) {
   struct stat st {};
   return ::lstat(hostPath.c_str(), &st) == 0;
+}
+
+namespace {
+
+// A CIFS share keeps the server's inode numbers only when mounted with "serverino": the mount
+// that holds the device, as /proc/self/mountinfo lists it ("id parent major:minor root mount
+// options ... - type source super-options").
+bool cifsKeepsInodes(dev_t device) {
+  std::ifstream in("/proc/self/mountinfo");
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id;
+    std::string parent;
+    std::string numbers;
+    if (!(fields >> id >> parent >> numbers) || numbers != wanted) continue;
+    auto dash = line.find(" - ");
+    if (dash == std::string::npos) continue;
+    if (line.find("serverino", dash) != std::string::npos && line.find("noserverino", dash) == std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool keepsInodes(const std::string& directory, dev_t device) {
+  constexpr long msdosMagic = 0x4d44;
+  constexpr long exfatMagic = 0x2011BAB0;
+  constexpr long fuseMagic = 0x65735546;
+  constexpr long cifsMagic = 0xFF534D42;
+  constexpr long smb2Magic = 0xFE534D42;
+  struct statfs fs {};
+  if (::statfs(directory.c_str(), &fs) != 0) return false;
+  const auto type = static_cast<long>(fs.f_type);
+  if (type == msdosMagic || type == exfatMagic || type == fuseMagic) return false;
+  if (type == cifsMagic || type == smb2Magic) return cifsKeepsInodes(device);
+  return true;
+}
+
+}  // namespace
+
+std::optional<DirectoryIdentity> directoryIdentity(const std::string& directory) {
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0) return std::nullopt;
+  char path[PATH_MAX];
+  if (::realpath(directory.c_str(), path) == nullptr) return std::nullopt;
+  DirectoryIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.path = path;
+  id.inodesKept = keepsInodes(directory, st.st_dev);
+  return id;
+}
+
+NameIdentity nameIdentity(const std::string& hostPath) {
+  NameIdentity id;
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.inode = st.st_ino;
+  id.isRegular = S_ISREG(st.st_mode);
+  if (!S_ISLNK(st.st_mode)) return id;
+  id.isLink = true;
+  char target[PATH_MAX];
+  ssize_t n = ::readlink(hostPath.c_str(), target, sizeof target);
+  if (n > 0) id.linkTarget.assign(target, static_cast<std::size_t>(n));
+  struct stat to {};
+  if (::stat(hostPath.c_str(), &to) == 0) {
+    id.targetInode = to.st_ino;
+    id.isRegular = S_ISREG(to.st_mode);
+  }
+  return id;
+}
+
+std::optional<FileContent> contentOf(const std::string& hostPath, std::size_t limit, bool followLink) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+  int fd = ::open(hostPath.c_str(), flags);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  Bytes bytes(std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(st.st_size)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return FileContent{static_cast<std::uint64_t>(st.st_size), crc32(bytes)};
 }
 
 std::optional<ProcessStamp> processStamp(std::uint32_t pid) {

@@ -20,6 +20,7 @@
 
 #include "format/game.h"
 #include "format/game_names.h"
+#include "format/journal_format.h"
 
 namespace gridlog {
 
@@ -43,6 +44,13 @@ struct ReplacedFile {
   bool backupWasThere = false;
   std::string keptOriginalHostName;
   std::string copyTemporaryHostName;  // the first free of hostName's temporary names (format/game_names.h)
+  // What makes the original itself (the earlier run's backup where that is taken as the
+  // original), and its content: the undo renames back only that file, and checks it after.
+  journal_format::FileId originalId;
+  std::optional<journal_format::Content> originalContent;  // none: a journal of the previous release
+  // The event's copy, known once it is created: only that file is deleted from the name.
+  std::uint64_t copyInode = 0;
+  std::optional<journal_format::Content> copyContent;
 
   // How far the change has come (each set once the host call that makes it has returned).
   // The file under the original's name was moved out of the way (renamed to the backup, or
@@ -58,6 +66,10 @@ struct PreparedCar {
   std::string dosName;
   std::string hostName;
   std::array<std::uint8_t, game::carSetupValuesSize> ownValues{};  // offsets 31 to 62
+  journal_format::FileId id;  // the car file itself: only that file is written back
+  // What the run writes there: a car that holds neither these nor its own values is no longer
+  // the file the run changed. None: a journal of the previous release.
+  std::optional<std::array<std::uint8_t, game::carSetupValuesSize>> mandatedValues;
   bool writeBegun = false;  // from the first write on, the own values must go back
 };
 
@@ -115,6 +127,16 @@ class ChangeLedger {
   }
 
   const std::vector<LedgerEntry>& entries() const { return entries_; }
+
+  // The recorded inodes tell the files apart: true for the run's own ledger and for a journal
+  // whose header names this very directory on a file system that keeps inode numbers. False,
+  // the undo checks each file by its content alone.
+  bool inodesTrusted() const { return inodesTrusted_; }
+  void setInodesTrusted(bool trusted) { inodesTrusted_ = trusted; }
+  // False for a journal of the previous release, which recorded no content and no copy: its
+  // undo works as that release's did, confined to the game directory.
+  bool contentRecorded() const { return contentRecorded_; }
+  void setContentRecorded(bool recorded) { contentRecorded_ = recorded; }
   bool empty() const { return entries_.empty(); }
   // The undo has taken every entry: each was put back, passed over, or kept as not put back.
   void clear() { entries_.clear(); }
@@ -123,6 +145,10 @@ class ChangeLedger {
   // is not yet undone can be written down for a later run, and never undone again in this one.
   void keepNotPutBack(LedgerEntry entry) { notPutBack_.push_back(std::move(entry)); }
   const std::vector<LedgerEntry>& notPutBack() const { return notPutBack_; }
+  // An entry given up for good (its file is no longer the one the run changed, its backup is
+  // gone): never tried again, but what it holds (a car's own values above all) is kept aside.
+  void keepGivenUp(LedgerEntry entry) { givenUp_.push_back(std::move(entry)); }
+  const std::vector<LedgerEntry>& givenUp() const { return givenUp_; }
 
   void aboutToChange(std::size_t first, std::size_t count = 1) const {
     if (watcher_ != nullptr) watcher_->aboutToChange(*this, first, count);
@@ -136,7 +162,10 @@ class ChangeLedger {
  private:
   std::vector<LedgerEntry> entries_;
   std::vector<LedgerEntry> notPutBack_;
+  std::vector<LedgerEntry> givenUp_;
   ChangeWatcher* watcher_ = nullptr;  // not owned; none in most tests
+  bool inodesTrusted_ = true;
+  bool contentRecorded_ = true;
 };
 
 }  // namespace gridlog

@@ -64,6 +64,12 @@ struct NameCheck {
     if (!game_names::isPackageName(r.host)) return refusal(r.host, namesNotTheRuns);
     return std::nullopt;
   }
+  std::optional<std::string> operator()(const journal_format::CopyMade& r) {
+    for (const auto& path : paths) {
+      if (path == r.host) return std::nullopt;
+    }
+    return refusal(r.host, namesNotTheRuns);
+  }
 };
 
 std::string parentOf(const std::string& path) {
@@ -73,7 +79,39 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> refusedJournalName(const Header& header, const std::vector<Record>& records) {
+namespace {
+
+bool confined(std::string_view name, bool dosSeparators) {
+  Parts parts = partsOf(name, dosSeparators);
+  return !parts.absolute &&
+         std::none_of(parts.names.begin(), parts.names.end(), [](const std::string& n) { return n == ".."; });
+}
+
+struct Confined {
+  bool operator()(const JournalReplaced& r) const {
+    return confined(r.dosName, true) && confined(r.host, false) && confined(r.backup, false) &&
+           confined(r.temporary, false) && confined(r.keptOriginal, false);
+  }
+  bool operator()(const JournalCar& r) const { return confined(r.dosName, true) && confined(r.host, false); }
+  bool operator()(const journal_format::Launch&) const { return true; }
+  bool operator()(const journal_format::Package& r) const {
+    return confined(r.host, false) && confined(r.temporary, false);
+  }
+  bool operator()(const journal_format::PackageDone& r) const { return confined(r.host, false); }
+  bool operator()(const journal_format::CopyMade& r) const { return confined(r.host, false); }
+};
+
+}  // namespace
+
+bool confinedToCurrentDirectory(const Header& header, const std::vector<Record>& records) {
+  if (!confined(header.tracksDir, true) || !confined(header.carsDir, true) || !confined(header.cfgName, true)) {
+    return false;
+  }
+  return std::all_of(records.begin(), records.end(), [](const Record& r) { return std::visit(Confined{}, r); });
+}
+
+std::optional<std::string> refusedJournalName(const Header& header, const std::vector<Record>& records,
+                                              bool writtenHere) {
   // The run refuses a race CFG name without ".cfg" before it changes anything (its backup name
   // could not be built): such a header was never a run's.
   if (!game_names::isRaceCfgName(header.cfgName)) {
@@ -83,6 +121,7 @@ std::optional<std::string> refusedJournalName(const Header& header, const std::v
   for (const auto& record : records) {
     if (auto refused = std::visit(check, record)) return refused;
   }
+  if (writtenHere) return std::nullopt;
   for (const auto& path : check.paths) {
     if (durable::isSymbolicLink(path)) return refusal(path, namesLink);
   }

@@ -19,8 +19,18 @@
 namespace gridlog {
 
 // Why the journal's records cannot be acted on (for the message), or nothing when every name
-// in them is one the run could have built.
+// in them is one the run could have built. `writtenHere`: the journal's header names this very
+// directory, so its recorded inodes guard each file; a link on the way (a league's shared
+// track directory, car file or race CFG file) is then followed as the run followed it.
+// Otherwise no name may pass through, or end in, a symbolic link.
 std::optional<std::string> refusedJournalName(const journal_format::Header& header,
-                                              const std::vector<journal_format::Record>& records);
+                                              const std::vector<journal_format::Record>& records,
+                                              bool writtenHere = false);
+
+// True when the header's settings and every name in the records are relative and stay under
+// the current directory (no ".." among their components): all that a journal from elsewhere,
+// or one of the previous release, may name.
+bool confinedToCurrentDirectory(const journal_format::Header& header,
+                                const std::vector<journal_format::Record>& records);
 
 }  // namespace gridlog

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "session/file_checks.h"
 #include "util/format_text.h"
 #include "util/run_end.h"
 
@@ -18,18 +19,22 @@ constexpr Message cannotWriteLater{
 constexpr Message cannotSettle{
     "\nThe journal 'gridlog.jnl' cannot be brought up to date: %s.\nMove it away before GRIDLOG runs again.\n"};
 
+constexpr Message lostKept{
+    "What could not be put back is written down in 'gridlog.lost': 'gridlog-rd journal show gridlog.lost' shows "
+    "it.\n"};
+constexpr Message cannotKeepLost{
+    "\nThe records given up cannot be written to 'gridlog.lost': %s.\nThe journal 'gridlog.jnl' keeps them.\n"};
+
 struct ToRecord {
   journal_format::Record operator()(const ReplacedFile& f) const {
-    return journal_format::ReplacedFile{f.dosName,
-                                        f.hostName,
-                                        f.originalExisted,
-                                        f.backupHostName,
-                                        f.backupWasThere,
-                                        f.copyTemporaryHostName,
+    return journal_format::ReplacedFile{f.dosName,         f.hostName,
+                                        f.originalExisted, f.backupHostName,
+                                        f.backupWasThere,  f.copyTemporaryHostName,
+                                        f.originalId,      f.originalContent.value_or(noContent),
                                         f.keptOriginalHostName};
   }
   journal_format::Record operator()(const PreparedCar& c) const {
-    return journal_format::Car{c.dosName, c.hostName, c.ownValues};
+    return journal_format::Car{c.dosName, c.hostName, c.ownValues, c.id, c.mandatedValues.value_or(c.ownValues)};
   }
   journal_format::Record operator()(const CreatedPackage& p) const {
     return journal_format::Package{p.dosName, p.hostName, p.temporaryHostName};
@@ -44,11 +49,30 @@ journal_format::Record journalRecordOf(const LedgerEntry& entry) { return std::v
 
 void RunJournal::prepare(Console& console, journal_format::Header header) {
   console_ = &console;
+  // Whose journal it is: the next start obeys it as written only in this very directory.
+  if (auto here = durable::directoryIdentity(".")) {
+    header.device = here->device;
+    header.inode = here->inode;
+    header.path = here->path;
+    header.inodesKept = here->inodesKept;
+  }
   header_ = std::move(header);
 }
 
+std::vector<journal_format::Record> recordsOf(const std::vector<LedgerEntry>& entries) {
+  std::vector<journal_format::Record> records;
+  for (const auto& entry : entries) {
+    records.push_back(journalRecordOf(entry));
+    if (const auto* file = std::get_if<ReplacedFile>(&entry); file != nullptr && file->copyContent) {
+      records.emplace_back(journal_format::CopyMade{file->hostName, file->copyInode, *file->copyContent});
+    }
+  }
+  return records;
+}
+
 void RunJournal::adoptEarlier(Console& console, journal_format::Header header) {
-  prepare(console, std::move(header));
+  console_ = &console;
+  header_ = std::move(header);
   rewritten_ = true;
 }
 
@@ -70,11 +94,8 @@ void RunJournal::append(const std::vector<journal_format::Record>& records, bool
     if (!file_->append(opening) || !file_->sync()) fail(file_->error());
     if (!durable::syncDirectoryOf(journalFileName)) fail(errno);
   }
-  Bytes bytes;
-  for (const auto& r : records) {
-    Bytes frame = journal_format::encodeRecord(r);
-    bytes.insert(bytes.end(), frame.begin(), frame.end());
-  }
+  Bytes bytes = journal_format::encodeAppend(records, nextSerial_);
+  nextSerial_ += static_cast<std::uint32_t>(records.size());
   if (!file_->append(bytes)) fail(file_->error());
   if (sync && !file_->sync()) fail(file_->error());
 }
@@ -84,6 +105,14 @@ void RunJournal::aboutToChange(const ChangeLedger& ledger, std::size_t first, st
   std::vector<journal_format::Record> records;
   for (std::size_t i = std::max(first, journaled_); i < first + count && i < entries.size(); ++i) {
     records.push_back(journalRecordOf(entries[i]));
+  }
+  // The event's copy, once created, is written down before it takes the original's name.
+  for (std::size_t i = first; i < first + count && i < entries.size(); ++i) {
+    const auto* file = std::get_if<ReplacedFile>(&entries[i]);
+    if (file == nullptr || !file->copyContent || file->copyInPlace) continue;
+    if (std::find(copiesRecorded_.begin(), copiesRecorded_.end(), i) != copiesRecorded_.end()) continue;
+    records.emplace_back(journal_format::CopyMade{file->hostName, file->copyInode, *file->copyContent});
+    copiesRecorded_.push_back(i);
   }
   if (!records.empty()) {
     append(records, true);
@@ -110,7 +139,10 @@ void RunJournal::changed(const ChangeLedger& ledger, std::size_t first, std::siz
     // the record only says so, and a failure to write it does not end the run. It is synced
     // all the same, as the restore's changes follow and none begins with a record unsynced.
     if (package != nullptr && package->complete && file_) {
-      if (file_->append(journal_format::encodeRecord(journal_format::PackageDone{package->hostName}))) file_->sync();
+      if (file_->append(journal_format::encodeAppend({journal_format::PackageDone{package->hostName}}, nextSerial_))) {
+        file_->sync();
+      }
+      ++nextSerial_;
     }
   }
   if (next_ != nullptr) next_->changed(ledger, first, count);
@@ -120,19 +152,31 @@ void RunJournal::gameStarted(std::uint32_t pid) {
   if (!file_) return;
   auto stamp = durable::processStamp(pid);
   if (!stamp) return;
-  Bytes frame = journal_format::encodeRecord(journal_format::Launch{pid, stamp->startTime});
-  if (!file_->append(frame) || !file_->sync()) launchError_ = file_->error();
+  Bytes frames = journal_format::encodeAppend({journal_format::Launch{pid, stamp->startTime}}, nextSerial_++);
+  if (!file_->append(frames) || !file_->sync()) launchError_ = file_->error();
 }
 
 void RunJournal::checkAfterGame() {
   if (launchError_ != 0) fail(std::exchange(launchError_, 0));
 }
 
-bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack, bool restoreSynced) {
+bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack, bool restoreSynced,
+                        const std::vector<LedgerEntry>& givenUp) {
   if (!active()) return true;
+  int error = 0;
+  // Given up, but never thrown away: before the journal forgets them.
+  if (!givenUp.empty() && header_) {
+    Bytes lost = journal_format::encodeOpening(*header_);
+    Bytes records = journal_format::encodeAppend(recordsOf(givenUp), 1);
+    lost.insert(lost.end(), records.begin(), records.end());
+    if (!durable::appendDurably(lostRecordsFileName, lost, error)) {
+      if (console_ != nullptr) console_->write(formatText(cannotKeepLost, reasonOf(error).c_str()));
+      return false;
+    }
+    if (console_ != nullptr) console_->write(lostKept);
+  }
   settled_ = true;
   file_.reset();
-  int error = 0;
   bool settled = false;
   if (!restoreSynced) {
     // What was put back might not survive the power: the journal stays as it was written, and
@@ -144,10 +188,8 @@ bool RunJournal::settle(const std::vector<LedgerEntry>& notPutBack, bool restore
     rewritten_ = !settled;
   } else {
     Bytes bytes = journal_format::encodeOpening(*header_);
-    for (const auto& entry : notPutBack) {
-      Bytes frame = journal_format::encodeRecord(journalRecordOf(entry));
-      bytes.insert(bytes.end(), frame.begin(), frame.end());
-    }
+    Bytes records = journal_format::encodeAppend(recordsOf(notPutBack), 1);
+    bytes.insert(bytes.end(), records.begin(), records.end());
     settled = durable::replaceWhole(journalFileName, bytes, error);
     rewritten_ = true;
   }

@@ -29,9 +29,12 @@
 namespace gridlog {
 
 constexpr const char* journalFileName = game_names::journalFileName;
+constexpr const char* lostRecordsFileName = game_names::lostRecordsFileName;
 
 // The journal's record of a ledger entry.
 journal_format::Record journalRecordOf(const LedgerEntry& entry);
+// The records of the entries, each replaced file's copy included once it is known.
+std::vector<journal_format::Record> recordsOf(const std::vector<LedgerEntry>& entries);
 
 class RunJournal final : public ChangeWatcher {
  public:
@@ -58,10 +61,13 @@ class RunJournal final : public ChangeWatcher {
   // a file not put back is then tried again by the next start.
   bool active() const { return !settled_ && (file_.has_value() || rewritten_); }
 
-  // After the undo: the journal deleted when nothing is left to undo, or replaced by one that
-  // holds only `notPutBack`; left as it stands when the undo's changes could not be synced
-  // (`restoreSynced` false). False, with a message, when it could not be brought up to date.
-  bool settle(const std::vector<LedgerEntry>& notPutBack, bool restoreSynced = true);
+  // After the undo: the records of what was given up for good appended to gridlog.lost (which
+  // no run reads as a journal or deletes), then the journal deleted when nothing is left to
+  // undo, or replaced by one that holds only `notPutBack`; left as it stands when the undo's
+  // changes could not be synced (`restoreSynced` false). False, with a message, when it could
+  // not be brought up to date.
+  bool settle(const std::vector<LedgerEntry>& notPutBack, bool restoreSynced = true,
+              const std::vector<LedgerEntry>& givenUp = {});
 
  private:
   void append(const std::vector<journal_format::Record>& records, bool sync);
@@ -77,6 +83,8 @@ class RunJournal final : public ChangeWatcher {
   int launchError_ = 0;
   std::size_t journaled_ = 0;  // the entries [0, journaled_) have their records
   std::vector<std::size_t> backupsSynced_;
+  std::vector<std::size_t> copiesRecorded_;
+  std::uint32_t nextSerial_ = 1;  // the header is frame 0
 };
 
 }  // namespace gridlog
