@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/durable.h"
 #include "session/journal_paths.h"
 #include "testing/game_dir.h"
+#include "testing/rd_run.h"
 #include "testing/snapshot.h"
 #include "testing/test_host.h"
 #include "util/crc32.h"
@@ -84,7 +86,8 @@ class KeptFiles {
       fs::create_directories(fs::path(path).parent_path());
       if (name.back() == '@') {  // a link, its own inode again (a hard link to a link is one)
         const std::string rel = name.substr(0, name.size() - 1);
-        if (auto kept = files_.find(rel); kept != files_.end()) ::link(kept->second.c_str(), (root_ + "/" + rel).c_str());
+        if (auto kept = files_.find(rel); kept != files_.end())
+          ::link(kept->second.c_str(), (root_ + "/" + rel).c_str());
         continue;
       }
       if (auto kept = files_.find(name); kept != files_.end()) ::link(kept->second.c_str(), path.c_str());
@@ -300,7 +303,8 @@ Bytes v1Journal(const Header& header, const std::vector<Record>& records) {
 
 std::string refusalOf(const std::string& reason) {
   return "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: " + reason +
-         ".\nNothing was changed. Move it away to go on.\n";
+         ".\nNothing was changed. Move it away to go on.\nIts records can be read with 'gridlog-rd journal show "
+         "gridlog.jnl'.\n";
 }
 
 // A journal the undo cannot act on is refused whole: the message with its reason, exit status
@@ -628,6 +632,68 @@ TEST(EarlierRun, ACarReplacedByALinkIsNamedNotWrittenThrough) {
     EXPECT_EQ(std::string::npos, screen.find(everythingBack)) << screen;
     EXPECT_EQ("", treeDifference(outsideBefore, outside.snapshot()));
   }
+}
+
+// The bytes offsets 31 to 62 of a car file as journal show prints them.
+std::string hexOfSetupValues(const Bytes& car) {
+  std::string out;
+  for (std::size_t i = 31; i < 63; ++i) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02x", car[i]);
+    if (i > 31) out += (i - 31) % 16 == 0 ? "\n                    " : " ";
+    out += two;
+  }
+  return out;
+}
+
+// A refused journal stays, and its records can be read: each car's own values among them.
+// gridlog.lost, which the undo fills with what it gave up, reads the same way.
+TEST(EarlierRun, JournalShowReadsARefusedJournalAndTheLostRecords) {
+  DeadRun d;
+  Header elsewhere = d.header();
+  elsewhere.inode += 1;
+  elsewhere.path = "/home/x/game";
+  auto records = d.records();
+  records.push_back(carRecord("CARS\\x.car", "/etc/x.car"));
+  d.writeJournal(elsewhere, records);
+  TestHost t;
+  EXPECT_EQ(1, runSessionToEnd(t));
+  EXPECT_TRUE(t.console.transcript().ends_with(refusalOf("it was written in another directory ('/home/x/game')")));
+  auto shown = runRdTool({"journal", "show", "gridlog.jnl"});
+  EXPECT_EQ(0, shown.status) << shown.err;
+  EXPECT_NE(std::string::npos, shown.out.find("game directory  '/home/x/game'")) << shown.out;
+  EXPECT_NE(std::string::npos, shown.out.find("car 'CARS\\car1.car'\n  host name       'CARS/car1.car'")) << shown.out;
+  EXPECT_NE(std::string::npos, shown.out.find("  own values      " + hexOfSetupValues(d.before.at("CARS/car1.car"))))
+      << shown.out;
+  EXPECT_NE(std::string::npos, shown.out.find("car 'CARS\\x.car'\n  host name       '/etc/x.car'")) << shown.out;
+
+  // A car file put in the place of the one the run changed (another file under its name) is
+  // given up, its own values kept in gridlog.lost.
+  d.writeJournal(d.header(), d.records());
+  fs::remove(d.g.dir.path() + "/CARS/car2.car");
+  d.g.dir.write("CARS/car2.car", d.dead.at("CARS/car2.car"));
+  TestHost next;
+  EXPECT_EQ(1, runSessionToEnd(next));
+  EXPECT_NE(std::string::npos, next.console.transcript().find("written down in 'gridlog.lost'"))
+      << next.console.transcript();
+  auto lost = runRdTool({"journal", "show", "gridlog.lost"});
+  EXPECT_EQ(0, lost.status) << lost.err;
+  EXPECT_NE(std::string::npos, lost.out.find("  own values      " + hexOfSetupValues(d.before.at("CARS/car2.car"))))
+      << lost.out;
+  const Bytes once = d.g.dir.read("gridlog.lost");
+  d.g.dir.write("gridlog.lost", [&] {
+    Bytes twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    return twice;
+  }());
+  auto again = runRdTool({"journal", "show", "gridlog.lost"});
+  EXPECT_EQ(0, again.status) << again.err;
+  EXPECT_EQ(lost.out + "\n" + lost.out, again.out);
+
+  d.g.dir.write("gridlog.lost", std::string("not a journal"));
+  auto bad = runRdTool({"journal", "show", "gridlog.lost"});
+  EXPECT_EQ(2, bad.status);
+  EXPECT_EQ("gridlog-rd: the journal at byte 0 cannot be read: it is not a journal of GRIDLOG\n", bad.err);
 }
 
 TEST(EarlierRun, ALastRecordCutShortIsDroppedAndTheRestUndone) {

@@ -520,7 +520,8 @@ TEST(RdCommandLine, VersionAndUnknownWordsAreNamed) {
     std::vector<std::string> arguments;
   };
   const Case cases[] = {
-      {"'bogus' is not a command of gridlog-rd (event, package or season)", {"bogus"}},
+      {"'bogus' is not a command of gridlog-rd (event, journal, package or season)", {"bogus"}},
+      {"'list' is not a command of gridlog-rd journal (show)", {"journal", "list"}},
       {"'frob' is not a command of gridlog-rd event (make or show)", {"event", "frob", "x"}},
       {"--bogus", {"package", "show", "--bogus", "x.res"}},
       {"--csvv", {"season", "show", "season.json", "--csvv", "x"}},

@@ -29,6 +29,7 @@ constexpr Message everythingBack{"Every game file is back as it was.\n"};
 constexpr Message unreadableJournal{
     "\nThe journal 'gridlog.jnl' of an earlier run cannot be read: %s.\nNothing was changed. Move it away to go on.\n"};
 
+constexpr Message journalShowHint{"Its records can be read with 'gridlog-rd journal show gridlog.jnl'.\n"};
 constexpr Message othersBack{"The other game files are back as they were.\n"};
 constexpr Message noPackage{"No results package was made: run the session again.\n"};
 constexpr Message packageComplete{"The results package '%s' is complete: send it to the Race Directors.\n"};
@@ -43,6 +44,7 @@ constexpr int earlierRunPause_s = 3;
 
 [[noreturn]] void refuseJournal(Host& host, const std::string& reason) {
   host.console.write(formatText(unreadableJournal, reason.c_str()));
+  host.console.write(journalShowHint);
   throw RunEnd::finishedWith(1);
 }
 

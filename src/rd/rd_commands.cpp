@@ -10,6 +10,7 @@
 
 #include "format/game.h"
 #include "rd/event_commands.h"
+#include "rd/journal_show.h"
 #include "rd/package_commands.h"
 #include "rd/rd_program.h"
 #include "rd/season_command.h"
@@ -54,7 +55,8 @@ struct Command {
   std::string_view name;
   std::vector<std::string_view> subcommands;
 };
-const Command commands[] = {{"event", {"make", "show"}}, {"package", {"show"}}, {"season", {"show"}}};
+const Command commands[] = {
+    {"event", {"make", "show"}}, {"journal", {"show"}}, {"package", {"show"}}, {"season", {"show"}}};
 
 // "event, package or season".
 std::string nameList(const std::vector<std::string_view>& names) {
@@ -133,6 +135,12 @@ constexpr Message extractHelp{
 constexpr Message eventOptionHelp{
     "Judge each package against the event config file it was run for: track, car count "
     "and the race CFG bytes that the event patches"};
+constexpr Message journalHelp{"Read a journal of gridlog, or the records its undo gave up"};
+constexpr Message journalShowHelp{
+    "Print every record of a journal (gridlog.jnl) or of gridlog.lost: the settings and game directory it was "
+    "written for, each file it names with what made that file itself, and each car's own setup values (offsets "
+    "31 to 62) and the mandated ones. Exit status 0: read whole; 2: it cannot be read."};
+constexpr Message journalFileHelp{"gridlog.jnl or gridlog.lost"};
 constexpr Message seasonHelp{"Judge every results package of a season at once"};
 constexpr Message seasonShowHelp{
     "Judge every *.res under DIR (default: the season file's folder; sub-folders included) against its own "
@@ -210,7 +218,14 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
       ->transform(raceCfgLengthCheck());
   seasonCommand->add_option("--races", seasonArgs.races, std::string(racesHelp))->type_name("LIST");
 
-  for (auto* command : {event, makeCommand, showCommand, package, packageCommand, season, seasonCommand}) {
+  std::string journalFile;
+  auto* journal = app.add_subcommand("journal", std::string(journalHelp));
+  journal->require_subcommand(1);
+  auto* journalCommand = journal->add_subcommand("show", std::string(journalShowHelp));
+  journalCommand->add_option("FILE", journalFile, std::string(journalFileHelp))->type_name("")->required();
+
+  for (auto* command :
+       {event, makeCommand, showCommand, journal, journalCommand, package, packageCommand, season, seasonCommand}) {
     command->set_version_flag("--version", version, std::string(versionHelp));
   }
 
@@ -228,6 +243,7 @@ int runRd(const std::vector<std::string>& arguments, std::ostream& out, std::ost
   try {
     if (makeCommand->parsed()) return eventMake(make, out, err);
     if (showCommand->parsed()) return eventShow(show, out, err);
+    if (journalCommand->parsed()) return journalShow(journalFile, out, err);
     if (packageCommand->parsed()) return packageShow(pkgArgs, out, err);
     if (seasonCommand->parsed()) return seasonShow(seasonArgs, out, err);
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 //
 //   gridlog-rd event make EVENT.json -o cfg.dat       an event config file from a description
 //   gridlog-rd event show cfg.dat [--briefing] [--track-text-out FILE] [-o EVENT.json]
+//   gridlog-rd journal show gridlog.jnl               every record of a journal (or gridlog.lost)
 //   gridlog-rd package show FILE.res... [--cfg-length N] [--json] [--extract DIR] [--event cfg.dat]
 //   gridlog-rd season show season.json [DIR] [--csv FILE] [--json FILE] [--html FILE]
 //

@@ -1,5 +1,6 @@
 #include "session/journal_paths.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -81,10 +82,16 @@ std::string parentOf(const std::string& path) {
 
 namespace {
 
+// Relative, and no ".." among its components ("\\" separates too in a DOS name).
 bool confined(std::string_view name, bool dosSeparators) {
-  Parts parts = partsOf(name, dosSeparators);
-  return !parts.absolute &&
-         std::none_of(parts.names.begin(), parts.names.end(), [](const std::string& n) { return n == ".."; });
+  if (!name.empty() && name[0] == '/') return false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && name[i] != '/' && !(dosSeparators && name[i] == '\\')) continue;
+    if (name.substr(start, i - start) == "..") return false;
+    start = i + 1;
+  }
+  return true;
 }
 
 struct Confined {
