@@ -382,7 +382,8 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
                                                          false,
                                                          "x.cfg/../../victim/any-file.new",
                                                          {},
-                                                         {}}});
+                                                         {},
+                                                         ""}});
        }},
       {"it names a file outside this directory", "a journal of the previous release naming a file outside",
        [](DeadRun& d, const Outside& o) {
@@ -423,8 +424,8 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
       {"its race CFG file name 'cfg.dat' has no '.cfg' in it", "a header whose race CFG name no run takes",
        [](DeadRun& d, const Outside&) {
          auto records = d.records();
-         records.push_back(
-             journal_format::ReplacedFile{"cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new", {}, {}, ""});
+         records.push_back(journal_format::ReplacedFile{
+             "cfg.dat", "cfg.dat", false, "cfg.dat.bak", false, "cfg.dat.new", {}, {}, ""});
          Header h = d.header();
          h.cfgName = "cfg.dat";
          d.writeJournal(h, records);
@@ -458,8 +459,8 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
               {Kept{false, true, "race.old"}, Kept{false, true, "race.old12"}, Kept{true, false, "race.old"},
                Kept{true, true, "race.old0"}, Kept{true, true, "x/race.old"}, Kept{true, true, "race.bak"}}) {
            auto records = d.records();
-           records.push_back(ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", k.backupWasThere, "race.cfg.new",
-                                          {}, {}, k.kept});
+           records.push_back(ReplacedFile{
+               "race.cfg", "race.cfg", true, "race.bak", k.backupWasThere, "race.cfg.new", {}, {}, k.kept});
            EXPECT_EQ(k.refused, refusedJournalName(sampleHeader, records).has_value()) << k.kept;
          }
          auto records = d.records();
@@ -640,7 +641,7 @@ std::string hexOfSetupValues(const Bytes& car) {
   for (std::size_t i = 31; i < 63; ++i) {
     char two[4];
     std::snprintf(two, sizeof two, "%02x", car[i]);
-    if (i > 31) out += (i - 31) % 16 == 0 ? "\n                    " : " ";
+    if (i > 31) out += (i - 31) % 16 == 0 ? "\n" + std::string(18, ' ') : " ";
     out += two;
   }
   return out;

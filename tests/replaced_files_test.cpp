@@ -408,10 +408,12 @@ TEST(ReplacedFiles, TheDriversFileBesideAnUnexplainedBackupIsKeptAsOld) {
        {},
        [](GameDir& g) { fs::remove(g.dir.path() + "/race.bak"); },
        1,
-       notPutBack("race.cfg", "its backup is missing") +
-           "GRIDLOG tries again at its next start; move gridlog.jnl away to give up these values.\n\n",
+       // A backup that is gone cannot come back by trying again: no journal keeps it, its
+       // record is kept in gridlog.lost.
+       notPutBack("race.cfg", "its backup is missing") + "\n",
        cfgTold,
-       "\n\nSee you !\n"},
+       "What could not be put back is written down in 'gridlog.lost': 'gridlog-rd journal show gridlog.lost' shows "
+       "it.\n\n\nSee you !\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,6 +448,7 @@ TEST(ReplacedFiles, TheDriversFileBesideAnUnexplainedBackupIsKeptAsOld) {
       expected.erase(k.backup);
     }
     auto after = withoutResults(g.dir.snapshot());
+    EXPECT_EQ(c.after.find("gridlog.lost") != std::string::npos, after.erase("gridlog.lost") == 1);
     EXPECT_EQ(expected, after);
 
     const std::string& screen = t.console.transcript();

@@ -137,8 +137,7 @@ class Undo {
         return givenUp(car.dosName, noLongerTheFile);
       }
       // Synced before the journal that holds these values can go.
-      bool written =
-          now && writeSetupValues(*file, own) && file->sync() && setupValuesIn(*file) == car.ownValues;
+      bool written = now && writeSetupValues(*file, own) && file->sync() && setupValuesIn(*file) == car.ownValues;
       if (file && file->close() && written) return true;
     }
     return reported(car.dosName, setupValuesNotWritten);

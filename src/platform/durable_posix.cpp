@@ -19,8 +19,8 @@
 
 #include "platform/durable.h"
 #include "platform/fault_injection.h"
-#include "util/numbered_names.h"
 #include "util/crc32.h"
+#include "util/numbered_names.h"
 
 namespace gridlog::durable {
 namespace {

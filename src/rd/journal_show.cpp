@@ -2,47 +2,85 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "format/journal_format.h"
 #include "format/plain_name.h"
 #include "platform/whole_files.h"
+#include "rd/event_commands.h"
+#include "rd/rd_program.h"
+#include "util/format_text.h"
 
 namespace gridlog::rd {
 namespace {
 
 namespace jf = journal_format;
 
-std::string quoted(const std::string& name) { return "'" + printableName(name) + "'"; }
+constexpr Message theJournal{"the journal"};
+constexpr Message journalUnreadable{"gridlog-rd: the journal at byte %llu cannot be read: %s\n"};
 
+constexpr Message versionLine{"journal version %d\n"};
+constexpr Message noHeaderLine{"no header: nothing to undo\n"};
+constexpr Message settingsLine{"settings        TRACKS '%s', CARS '%s', race CFG '%s'\n"};
+constexpr Message directoryLine{"game directory  '%s' (device %llu, inode %llu, %s)\n"};
+constexpr Message inodesKept{"inodes kept"};
+constexpr Message inodesNotKept{"inodes not kept"};
+constexpr Message recordLine{"record %d: "};
+constexpr Message cutShortLine{"(its last append was cut short: the change it describes never began)\n"};
+
+constexpr Message replacedLines{
+    "replaced file '%s'\n  host name       '%s'\n  backup          '%s'%s\n  copy written to '%s'\n  original        "
+    "%s\n"};
+constexpr Message earlierBackup{" (an earlier run's, taken as the original)"};
+constexpr Message originalExisted{"existed"};
+constexpr Message originalNone{"none before the run"};
+constexpr Message originalFacts{"existed; %s; %s"};
+constexpr Message keptOldLine{"  kept as        '%s' (the driver's file under the name)\n"};
+constexpr Message fileInode{"inode %llu"};
+constexpr Message linkInode{"inode %llu, a link to '%s' (inode %llu)"};
+constexpr Message contentFacts{"%llu bytes, CRC-32 %s"};
+constexpr Message noContentFacts{"no content (not a readable file)"};
+constexpr Message copyLine{"event's copy of '%s': inode %llu; %s\n"};
+constexpr Message carLines{"car '%s'\n  host name       '%s'\n"};
+constexpr Message carFileLine{"  file            %s\n"};
+constexpr Message ownValuesLine{"  own values      %s\n"};
+constexpr Message mandatedValuesLine{"  mandated values %s\n"};
+constexpr Message launchLine{"game started    process %llu, start time %llu\n"};
+constexpr Message packageLines{"results package '%s'\n  host name       '%s'\n  written to      '%s'\n"};
+constexpr Message packageDoneLine{"package complete '%s'\n"};
+
+using ull = unsigned long long;
+
+std::string shown(const std::string& name) { return printableName(name); }
+
+char hexDigit(unsigned value) { return static_cast<char>(value < 10 ? '0' + value : 'a' + (value - 10)); }
+
+// Two hexadecimal digits a byte, 16 bytes a line, the lines after the first under the first.
 std::string hex(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t indent = 18;
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::array<char, 4> two{};
-    std::snprintf(two.data(), two.size(), "%02x", bytes[i]);
-    if (i > 0) out += (i % 16 == 0) ? "\n                    " : " ";
-    out += two.data();
+    if (i > 0) out += (i % 16 == 0) ? "\n" + std::string(indent, ' ') : " ";
+    out += hexDigit(bytes[i] >> 4U);
+    out += hexDigit(bytes[i] & 0xFU);
   }
   return out;
 }
 
 std::string hex32(std::uint32_t v) {
-  std::array<char, 12> text{};
-  std::snprintf(text.data(), text.size(), "0x%08x", v);
-  return text.data();
-}
-
-std::string identity(const jf::FileId& id) {
-  std::string out = "inode " + std::to_string(id.inode);
-  if (!id.linkTarget.empty()) {
-    out += ", a link to " + quoted(id.linkTarget) + " (inode " + std::to_string(id.targetInode) + ")";
-  }
+  std::string out = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) out += hexDigit((v >> static_cast<unsigned>(shift)) & 0xFU);
   return out;
 }
 
+std::string identity(const jf::FileId& id) {
+  if (id.linkTarget.empty()) return formatText(fileInode, static_cast<ull>(id.inode));
+  return formatText(linkInode, static_cast<ull>(id.inode), shown(id.linkTarget).c_str(),
+                    static_cast<ull>(id.targetInode));
+}
+
 std::string content(const jf::Content& c) {
-  if (c.size == ~std::uint64_t{0}) return "no content (not a readable file)";
-  return std::to_string(c.size) + " bytes, CRC-32 " + hex32(c.crc);
+  if (c.size == ~std::uint64_t{0}) return noContentFacts.c_str();
+  return formatText(contentFacts, static_cast<ull>(c.size), hex32(c.crc).c_str());
 }
 
 struct Printer {
@@ -50,58 +88,52 @@ struct Printer {
   bool v2;
 
   void operator()(const jf::ReplacedFile& r) const {
-    out << "replaced file " << quoted(r.dosName) << "\n"
-        << "  host name       " << quoted(r.host) << "\n"
-        << "  backup          " << quoted(r.backup)
-        << (r.backupWasThere ? " (an earlier run's, taken as the original)" : "") << "\n"
-        << "  copy written to " << quoted(r.temporary) << "\n"
-        << "  original        " << (r.originalExisted ? "existed" : "none before the run");
-    if (v2) out << "; " << identity(r.original) << "; " << content(r.content);
-    out << "\n";
+    std::string original = r.originalExisted ? originalExisted.c_str() : originalNone.c_str();
+    if (v2 && r.originalExisted)
+      original = formatText(originalFacts, identity(r.original).c_str(), content(r.content).c_str());
+    out << formatText(replacedLines, shown(r.dosName).c_str(), shown(r.host).c_str(), shown(r.backup).c_str(),
+                      r.backupWasThere ? earlierBackup.c_str() : "", shown(r.temporary).c_str(), original.c_str());
+    if (!r.keptOriginal.empty()) out << formatText(keptOldLine, shown(r.keptOriginal).c_str());
   }
   void operator()(const jf::Car& r) const {
-    out << "car " << quoted(r.dosName) << "\n"
-        << "  host name       " << quoted(r.host) << "\n";
-    if (v2) out << "  file            " << identity(r.car) << "\n";
-    out << "  own values      " << hex(r.setupValues) << "\n";
-    if (v2) out << "  mandated values " << hex(r.mandated) << "\n";
+    out << formatText(carLines, shown(r.dosName).c_str(), shown(r.host).c_str());
+    if (v2) out << formatText(carFileLine, identity(r.car).c_str());
+    out << formatText(ownValuesLine, hex(r.setupValues).c_str());
+    if (v2) out << formatText(mandatedValuesLine, hex(r.mandated).c_str());
   }
   void operator()(const jf::Launch& r) const {
-    out << "game started    process " << r.pid << ", start time " << r.startTime << "\n";
+    out << formatText(launchLine, static_cast<ull>(r.pid), static_cast<ull>(r.startTime));
   }
   void operator()(const jf::Package& r) const {
-    out << "results package " << quoted(r.dosName) << "\n"
-        << "  host name       " << quoted(r.host) << "\n"
-        << "  written to      " << quoted(r.temporary) << "\n";
+    out << formatText(packageLines, shown(r.dosName).c_str(), shown(r.host).c_str(), shown(r.temporary).c_str());
   }
-  void operator()(const jf::PackageDone& r) const { out << "package complete " << quoted(r.host) << "\n"; }
+  void operator()(const jf::PackageDone& r) const { out << formatText(packageDoneLine, shown(r.host).c_str()); }
   void operator()(const jf::CopyMade& r) const {
-    out << "event's copy of " << quoted(r.host) << ": inode " << r.inode << "; " << content(r.content) << "\n";
+    out << formatText(copyLine, shown(r.host).c_str(), static_cast<ull>(r.inode), content(r.content).c_str());
   }
 };
 
 void printJournal(const jf::Journal& journal, std::ostream& out) {
-  out << "journal version " << journal.version << "\n";
+  out << formatText(versionLine, static_cast<int>(journal.version));
   if (!journal.header) {
-    out << "no header: nothing to undo\n";
+    out << noHeaderLine.c_str();
     return;
   }
   const auto& h = *journal.header;
-  out << "settings        TRACKS " << quoted(h.tracksDir) << ", CARS " << quoted(h.carsDir) << ", race CFG "
-      << quoted(h.cfgName) << "\n";
+  out << formatText(settingsLine, shown(h.tracksDir).c_str(), shown(h.carsDir).c_str(), shown(h.cfgName).c_str());
   if (journal.version == jf::version) {
-    out << "game directory  " << quoted(h.path) << " (device " << h.device << ", inode " << h.inode << ", "
-        << (h.inodesKept ? "inodes kept" : "inodes not kept") << ")\n";
+    out << formatText(directoryLine, shown(h.path).c_str(), static_cast<ull>(h.device), static_cast<ull>(h.inode),
+                      h.inodesKept ? inodesKept.c_str() : inodesNotKept.c_str());
   }
   for (std::size_t i = 0; i < journal.records.size(); ++i) {
-    out << "record " << i + 1 << ": ";
+    out << formatText(recordLine, static_cast<int>(i + 1));
     std::visit(Printer{out, journal.version == jf::version}, journal.records[i]);
   }
-  if (journal.droppedLast) out << "(its last append was cut short: the change it describes never began)\n";
+  if (journal.droppedLast) out << cutShortLine.c_str();
 }
 
-// Where each journal begins: the magic and a known version followed by a frame. The first
-// journal begins at 0 whatever it holds.
+// Where each journal begins: the magic and a known version followed by a frame's mark. The
+// first journal begins at 0 whatever it holds.
 std::vector<std::size_t> journalStarts(ByteSpan bytes) {
   std::vector<std::size_t> starts = {0};
   const Bytes opening = jf::encodeOpening(jf::Header{});
@@ -124,7 +156,7 @@ bool printJournals(ByteSpan bytes, std::ostream& out, std::ostream& err) {
     if (i > 0) out << "\n";
     auto decoded = jf::decode(bytes.subspan(starts[i], end - starts[i]));
     if (const auto* bad = std::get_if<jf::Unreadable>(&decoded)) {
-      err << "gridlog-rd: the journal at byte " << starts[i] << " cannot be read: " << bad->reason << "\n";
+      err << formatText(journalUnreadable, static_cast<ull>(starts[i]), bad->reason.c_str());
       return false;
     }
     printJournal(std::get<jf::Journal>(decoded), out);
@@ -134,16 +166,8 @@ bool printJournals(ByteSpan bytes, std::ostream& out, std::ostream& err) {
 
 int journalShow(const std::string& path, std::ostream& out, std::ostream& err) {
   auto read = whole_files::readFile(path, maxJournalFileLength);
-  if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
-    err << "gridlog-rd: the journal '" << path << "' has " << read.length
-        << " bytes, more than such a file can have (at most " << maxJournalFileLength << ")\n";
-    return 2;
-  }
-  if (read.outcome != whole_files::FileRead::Outcome::read) {
-    err << "gridlog-rd: the journal '" << path << "' cannot be read: " << read.reason << "\n";
-    return 2;
-  }
-  return printJournals(read.bytes, out, err) ? 0 : 2;
+  if (reportUnread(read, theJournal, path, maxJournalFileLength, err)) return refused;
+  return printJournals(read.bytes, out, err) ? 0 : refused;
 }
 
 }  // namespace gridlog::rd

@@ -27,10 +27,14 @@ constexpr Message cannotKeepLost{
 
 struct ToRecord {
   journal_format::Record operator()(const ReplacedFile& f) const {
-    return journal_format::ReplacedFile{f.dosName,         f.hostName,
-                                        f.originalExisted, f.backupHostName,
-                                        f.backupWasThere,  f.copyTemporaryHostName,
-                                        f.originalId,      f.originalContent.value_or(noContent),
+    return journal_format::ReplacedFile{f.dosName,
+                                        f.hostName,
+                                        f.originalExisted,
+                                        f.backupHostName,
+                                        f.backupWasThere,
+                                        f.copyTemporaryHostName,
+                                        f.originalId,
+                                        f.originalContent.value_or(noContent),
                                         f.keptOriginalHostName};
   }
   journal_format::Record operator()(const PreparedCar& c) const {
