@@ -97,25 +97,27 @@ class FloorJournal {
  public:
   void begin() {
     fd_ = createNew("gridlog.jnl");
-    append(journal_format::encodeOpening({"TRACKS", "CARS", "race.cfg"}).size());
+    journal_format::Header header;
+    header.tracksDir = "TRACKS";
+    header.carsDir = "CARS";
+    header.cfgName = "race.cfg";
+    header.path = std::filesystem::current_path().string();
+    append(journal_format::encodeOpening(header).size());
     syncDirectory(".");
   }
+  // The file's record, then (after its copy is written) the copy's, each append twice over.
   void replacedFile(const char* dosName, const char* host, const char* backup) {
     const std::string temporary = std::string(host) + ".new";
-    append(journal_format::encodeRecord(journal_format::ReplacedFile{dosName, host, true, backup, false, temporary, {}})
-               .size());
+    append(encoded({journal_format::ReplacedFile{dosName, host, true, backup, false, temporary, {}, {}, ""}}));
+    append(encoded({journal_format::CopyMade{host, 0, {}}}));
   }
   void cars(const std::vector<std::string>& paths) {
-    std::size_t bytes = 0;
-    for (const auto& path : paths) bytes += journal_format::encodeRecord(journal_format::Car{path, path, {}}).size();
-    append(bytes);
+    std::vector<journal_format::Record> records;
+    for (const auto& path : paths) records.emplace_back(journal_format::Car{path, path, {}, {}, {}});
+    append(encoded(records));
   }
-  void package(const std::string& host) {
-    append(journal_format::encodeRecord(journal_format::Package{host, host, host + ".new"}).size());
-  }
-  void packageDone(const std::string& host) {
-    append(journal_format::encodeRecord(journal_format::PackageDone{host}).size());
-  }
+  void package(const std::string& host) { append(encoded({journal_format::Package{host, host, host + ".new"}})); }
+  void packageDone(const std::string& host) { append(encoded({journal_format::PackageDone{host}})); }
   void end() {
     ::close(fd_);
     must(::unlink("gridlog.jnl"), "unlink");
@@ -123,6 +125,9 @@ class FloorJournal {
   }
 
  private:
+  static std::size_t encoded(const std::vector<journal_format::Record>& records) {
+    return journal_format::encodeAppend(records, 1).size();
+  }
   void append(std::size_t bytes) {
     writeExactly(fd_, buffer.data(), bytes);
     must(::fsync(fd_), "fsync");

@@ -116,23 +116,32 @@ int main(int argc, char** argv) {
   // The journal of a run that died during the game in the sample directory, and the same cut
   // inside its last record.
   namespace jf = gridlog::journal_format;
-  Bytes journal = jf::encodeOpening({"TRACKS", "CARS", "race.cfg"});
+  jf::Header header;
+  header.tracksDir = "TRACKS";
+  header.carsDir = "CARS";
+  header.cfgName = "race.cfg";
+  Bytes journal = jf::encodeOpening(header);
   std::vector<jf::Record> records = {
-      jf::ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true, "TRACKS/OVAL/OVAL.bak", false,
-                       "TRACKS/OVAL/OVAL.TXT.new", ""},
-      jf::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new", ""}};
+      jf::ReplacedFile{"tracks\\oval\\oval.txt",
+                       "TRACKS/OVAL/OVAL.TXT",
+                       true,
+                       "TRACKS/OVAL/OVAL.bak",
+                       false,
+                       "TRACKS/OVAL/OVAL.TXT.new",
+                       {},
+                       {},
+                       ""},
+      jf::ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", false, "race.cfg.new", {}, {}, ""}};
   for (int i = 0; i < 3; ++i) {
     Bytes car = samples::sampleCarFile(i);
-    jf::Car record{"CARS\\car" + std::to_string(i) + ".car", "CARS/car" + std::to_string(i) + ".car", {}};
+    jf::Car record{"CARS\\car" + std::to_string(i) + ".car", "CARS/car" + std::to_string(i) + ".car", {}, {}, {}};
     std::copy(car.begin() + 31, car.begin() + 63, record.setupValues.begin());
     records.emplace_back(record);
   }
   records.emplace_back(jf::Launch{1, 1});
   records.emplace_back(jf::Package{"abcr07g5.res", "abcr07g5.res", "abcr07g5.res.new"});
-  for (const auto& r : records) {
-    Bytes frame = jf::encodeRecord(r);
-    journal.insert(journal.end(), frame.begin(), frame.end());
-  }
+  Bytes frames = jf::encodeAppend(records, 1);
+  journal.insert(journal.end(), frames.begin(), frames.end());
   writeSeed(root, "earlier_journal", "died_during_the_game", journal);
   journal.resize(journal.size() - 5);
   writeSeed(root, "earlier_journal", "cut_in_its_last_record", journal);
