@@ -33,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-export WINEPREFIX="${WINEPREFIX:-$HOME/.cache/gridlog-wine}" WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.cache/gridlog-wine}" WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"
