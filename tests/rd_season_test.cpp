@@ -13,6 +13,7 @@
 #include "format/race_cfg_patch.h"
 #include "format/results_package.h"
 #include "rd/season.h"
+#include "rd/season_writers.h"
 #include "testing/game_dir.h"
 #include "testing/rd_run.h"
 #include "testing/temp_dir.h"
@@ -846,6 +847,28 @@ TEST(RdSeasonShow, TheGridComesInBlocksOfRacesThatFitTheWidth) {
     EXPECT_EQ(c.expectedError, run.err);
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
+}
+
+// The JSON is written as it is made; it must say exactly what the document of the same facts
+// says, quotes, Latin-1 names and every null included.
+TEST(RdSeasonShow, TheJsonWrittenAsItIsMadeIsTheDocument) {
+  TempDir dir;
+  writeSeason(dir);
+  dir.write(
+      "\x01"
+      "ctl\"q\\.res",
+      packageFor({1, 'G', 1, "abc"}, ovalEvent()));  // a name no tool would give
+  auto reading = rd::readSeasonFile(dir.path() + "/season.json");
+  ASSERT_TRUE(reading.season.has_value());
+  auto files = rd::listSeasonPackages(dir.path(), nullptr);
+  ASSERT_TRUE(files.has_value());
+  auto judgement = rd::judgeSeasonFiles(*reading.season, *files, std::nullopt);
+  auto grid = rd::gridOf(*reading.season, judgement);
+  rd::SeasonView view{*reading.season, judgement, grid};
+  std::string text = rd::seasonJsonText(view);
+  EXPECT_EQ('\n', text.back());
+  EXPECT_EQ(Json(rd::seasonJson(view)), Json::parse(text));
+  EXPECT_EQ(planted().size() + 1, Json::parse(text)["packages"].size());
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   };
   if (toStdout == 0) writeSeasonText(out, view);
   if (!a.csv.empty()) emit(outputs[0], seasonCsv(view));
-  if (!a.json.empty()) emit(outputs[1], seasonJson(view).dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  if (!a.json.empty()) emit(outputs[1], seasonJsonText(view));
   if (!a.html.empty()) emit(outputs[2], seasonHtml(view));
   return status;
 }

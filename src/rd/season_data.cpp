@@ -34,8 +34,6 @@ Json orNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json();
 }
 
-Json keyJson(const std::optional<char>& key) { return key ? Json(std::string(1, *key)) : Json(); }
-
 Json keyList(const std::string& keys) {
   Json list = Json::array();
   for (char k : keys) list.push_back(std::string(1, k));
@@ -55,7 +53,6 @@ std::string text(const std::optional<int>& n) { return n ? std::to_string(*n) : 
 std::string text(const std::optional<char>& key) { return key ? std::string(1, *key) : std::string(); }
 
 std::string decisionText(const std::optional<Decision>& d) { return d ? decisionName(*d) : ""; }
-Json decisionJson(const std::optional<Decision>& d) { return d ? Json(decisionName(*d)) : Json(); }
 
 std::string driverName(const SeasonDescription& s, const Disqualification& d) {
   return d.driver ? s.drivers[*d.driver].name : std::string();
@@ -93,7 +90,119 @@ std::string seasonCsv(const SeasonView& view) {
   return out;
 }
 
-Json seasonJson(const SeasonView& view) {
+namespace {
+
+// A text as a JSON string. The texts are UTF-8 already: a package's bytes stand as the Latin-1
+// characters they are, and the season file's texts were read as JSON.
+void addString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      constexpr const char* hex = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+template <typename T>
+void addNumber(std::string& out, const std::optional<T>& n) {
+  out += n ? std::to_string(*n) : "null";
+}
+
+// A string, or null when the fact is not known.
+void addStringOrNull(std::string& out, bool known, std::string_view text) {
+  if (known) {
+    addString(out, text);
+  } else {
+    out += "null";
+  }
+}
+
+void addKey(std::string& out, const char* key, bool first = false) {
+  if (!first) out += ", ";
+  out += '"';
+  out += key;
+  out += "\": ";
+}
+
+}  // namespace
+
+// One package's record on one line, written as it is made: a season of a thousand packages
+// would otherwise build a document of them first.
+std::string packageRecord(const SeasonDescription& s, const JudgedPackage& p) {
+  std::string out = "{";
+  addKey(out, "file", true);
+  addString(out, utf8FromLatin1(p.file));
+  addKey(out, "race");
+  addNumber(out, p.race);
+  addKey(out, "division");
+  addStringOrNull(out, p.division.has_value(), p.division ? std::string(1, *p.division) : std::string());
+  addKey(out, "session");
+  addStringOrNull(out, p.session.has_value(), p.session ? std::string(1, *p.session) : std::string());
+  addKey(out, "initials");
+  addStringOrNull(out, p.initials.has_value(), p.initials ? utf8FromLatin1(*p.initials) : std::string());
+  addKey(out, "driver");
+  addStringOrNull(out, p.driver.has_value(), p.driver ? s.drivers[*p.driver].name : std::string());
+  addKey(out, "track");
+  addStringOrNull(out, p.track.has_value(), p.track ? utf8FromLatin1(*p.track) : std::string());
+  addKey(out, "carCount");
+  addNumber(out, p.carCount);
+  addKey(out, "verifyFlag");
+  addNumber(out, p.verifyFlag);
+  addKey(out, "verdicts");
+  out += '[';
+  for (std::size_t i = 0; i < p.verdicts.size(); ++i) {
+    if (i > 0) out += ", ";
+    addString(out, verdictName(p.verdicts[i]));
+  }
+  out += ']';
+  addKey(out, "details");
+  out += '[';
+  for (std::size_t i = 0; i < p.details.size(); ++i) {
+    if (i > 0) out += ", ";
+    addString(out, p.details[i]);
+  }
+  out += ']';
+  addKey(out, "decision");
+  addStringOrNull(out, p.decision.has_value(), p.decision ? decisionName(*p.decision) : std::string());
+  addKey(out, "reason");
+  addStringOrNull(out, p.decision.has_value(), p.decision ? p.reason : std::string());
+  return out + "}";
+}
+
+Json seasonJson(const SeasonView& view) { return seasonJson(view, true); }
+
+std::string seasonJsonText(const SeasonView& view) {
+  std::string text = seasonJson(view, false).dump(2, ' ', false, Json::error_handler_t::replace);
+  // The packages' records spliced in where the document holds their empty list: a key at the
+  // top level stands on its own line, and no text inside a string holds an unescaped quote.
+  constexpr std::string_view packagesKey = "packages";
+  std::string keyLine = "\n  \"";  // in steps: g++ 12 at -O3 sees an overlap in "..." + text
+  keyLine += packagesKey;
+  keyLine += "\": [";
+  const std::string emptyList = keyLine + "]";
+  std::string records = keyLine;
+  const auto& packages = view.judgement.packages;
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    records += i == 0 ? "\n    " : ",\n    ";
+    records += packageRecord(view.season, packages[i]);
+  }
+  records += packages.empty() ? "]" : "\n  ]";
+  auto at = text.find(emptyList);
+  if (at != std::string::npos) text.replace(at, emptyList.size(), records);
+  return text + "\n";
+}
+
+Json seasonJson(const SeasonView& view, bool withPackages) {
   const SeasonDescription& s = view.season;
   Json races = Json::array();
   for (std::size_t i = 0; i < s.races.size(); ++i) {
@@ -117,22 +226,8 @@ Json seasonJson(const SeasonView& view) {
         Json{{"initials", utf8FromLatin1(d.initials)}, {"name", d.name}, {"division", std::string(1, d.division)}});
   }
   Json packages = Json::array();
-  for (const auto& p : view.judgement.packages) {
-    Json verdicts = Json::array();
-    for (Verdict v : p.verdicts) verdicts.push_back(verdictName(v));
-    packages.push_back(Json{{"file", utf8FromLatin1(p.file)},
-                            {"race", orNull(p.race)},
-                            {"division", keyJson(p.division)},
-                            {"session", keyJson(p.session)},
-                            {"initials", p.initials ? Json(utf8FromLatin1(*p.initials)) : Json()},
-                            {"driver", p.driver ? Json(s.drivers[*p.driver].name) : Json()},
-                            {"track", p.track ? Json(utf8FromLatin1(*p.track)) : Json()},
-                            {"carCount", orNull(p.carCount)},
-                            {"verifyFlag", orNull(p.verifyFlag)},
-                            {"verdicts", verdicts},
-                            {"details", p.details},
-                            {"decision", decisionJson(p.decision)},
-                            {"reason", p.decision ? Json(p.reason) : Json()}});
+  if (withPackages) {
+    for (const auto& p : view.judgement.packages) packages.push_back(Json::parse(packageRecord(s, p)));
   }
   Json missing = Json::array();
   for (const auto& m : view.judgement.missing) {

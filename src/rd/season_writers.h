@@ -36,6 +36,11 @@ std::string seasonCsv(const SeasonView& view);
 // "decisionProblems", "summary"}: every key in every record, null or [] where a fact is not
 // known.
 Json seasonJson(const SeasonView& view);
+Json seasonJson(const SeasonView& view, bool withPackages);
+// The same as text, indented, with a line end: each package's record on one line.
+std::string seasonJsonText(const SeasonView& view);
+// One package's record of the JSON, on one line.
+std::string packageRecord(const SeasonDescription& season, const JudgedPackage& package);
 // One self-contained static page: inline CSS, no script, nothing from another site.
 std::string seasonHtml(const SeasonView& view);
 
