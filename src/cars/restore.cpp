@@ -136,9 +136,12 @@ class Undo {
       if (now && !inodesTrusted_ && car.mandatedValues && *now != *car.mandatedValues && *now != car.ownValues) {
         return givenUp(car.dosName, noLongerTheFile);
       }
-      // Synced before the journal that holds these values can go.
-      bool written = now && writeSetupValues(*file, own) && file->sync() && setupValuesIn(*file) == car.ownValues;
-      if (file && file->close() && written) return true;
+      const bool closed = file && file->close();
+      // Synced before the journal that holds these values can go. The values go through a
+      // handle that has read nothing, and are read back through another: a FAT driver in user
+      // space (fusefat, as a DOSBox disk image is often mounted) writes where a handle's last
+      // read ended, whatever offset it is asked for, and would answer the read-back from there.
+      if (now && closed && writtenBack(car, own) && readBack(car) == car.ownValues) return true;
     }
     return reported(car.dosName, setupValuesNotWritten);
   }
@@ -173,6 +176,29 @@ class Undo {
     failedForGood_ = true;
     host_.console.write(formatText(notPutBack, printableName(name).c_str(), fault.c_str()));
     return false;
+  }
+
+  // The car's own values written into the file the run changed (the handle opened is still
+  // that file), synced.
+  bool writtenBack(const PreparedCar& car, const SetupValues& own) {
+    auto file = files::File::openHostReadWrite(car.hostName, kept_);
+    if (!file || !isStillTheCar(car, *file)) return false;
+    const bool written = writeSetupValues(*file, own) && file->sync();
+    return file->close() && written;
+  }
+
+  // The car's setup values as they now stand on the disk, through a handle of their own.
+  std::optional<std::array<std::uint8_t, game::carSetupValuesSize>> readBack(const PreparedCar& car) {
+    auto file = files::File::openHostReadWrite(car.hostName, kept_);
+    if (!file || !isStillTheCar(car, *file)) return std::nullopt;
+    auto values = setupValuesIn(*file);
+    return file->close() ? values : std::nullopt;
+  }
+
+  bool isStillTheCar(const PreparedCar& car, files::File& file) const {
+    const std::uint64_t expected = car.id.linkTarget.empty() ? car.id.inode : car.id.targetInode;
+    auto id = file.id();
+    return !(id && inodesTrusted_ && expected != 0 && id->inode != expected);
   }
 
   // The car's setup values as they stand in the file now.
