@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "format/event_config_format.h"
+#include "format/journal_format.h"
 #include "platform/fault_injection.h"
 #include "testing/game_dir.h"
 #include "testing/snapshot.h"
@@ -36,7 +37,13 @@ struct Variant {
   bool earlierBackups = false;  // backups an earlier run left behind: taken as the originals
   bool savesResults = true;
   bool capitals = false;  // the driver's files named in capitals (RACE.CFG, CARS/CAR0.CAR)
+  // The race CFG file, the track's directory and a car file links to a league's shared files
+  // outside the game directory (sharedOf(game)); every single-bit flip of each journal left
+  // is tried too.
+  bool linked = false;
 };
+
+std::string sharedOf(const std::string& game) { return game + ".shared"; }
 
 void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
 
@@ -71,6 +78,47 @@ void layGame(const std::string& game, const Variant& v) {
     writeFile(game + "/" + earlierTrackBackup, std::string("An earlier run's oval\r\nLAPS 300\r\n"));
     writeFile(game + "/" + earlierCfgBackup, sampleRaceCfg(90));
   }
+  if (v.linked) {
+    const std::string shared = sharedOf(game);
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    for (const char* name : {"race.cfg", "TRACKS/OVAL", "CARS/car1.car"}) {
+      const std::string away = shared + "/" + fs::path(name).filename().string();
+      fs::rename(game + "/" + name, away);
+      fs::create_symlink(away, game + "/" + name);
+    }
+  }
+}
+
+// Every single-bit flip of a journal: each must read back with the very records of the
+// journal as it was (its damaged copy passed over), or be refused; never fewer records.
+struct Flips {
+  long tried = 0;
+  long refused = 0;
+  long wrong = 0;  // read with other records: a record dropped or changed
+};
+
+Flips flipEveryBit(const std::vector<std::uint8_t>& journal) {
+  Flips flips;
+  auto whole = journal_format::decode(journal);
+  if (!std::holds_alternative<journal_format::Journal>(whole)) return flips;
+  const auto& expected = std::get<journal_format::Journal>(whole);
+  std::vector<std::uint8_t> bytes = journal;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      bytes[at] ^= static_cast<std::uint8_t>(1U << bit);
+      auto decoded = journal_format::decode(bytes);
+      bytes[at] ^= static_cast<std::uint8_t>(1U << bit);
+      ++flips.tried;
+      if (std::holds_alternative<journal_format::Unreadable>(decoded)) {
+        ++flips.refused;
+        continue;
+      }
+      const auto& j = std::get<journal_format::Journal>(decoded);
+      if (j.header != expected.header || j.records != expected.records) ++flips.wrong;
+    }
+  }
+  return flips;
 }
 
 struct ProgramRun {
@@ -218,6 +266,8 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   long lost = 0;
   long leftovers = 0;
   long undone = 0;
+  Flips flips;
+  const Tree sharedBefore = v.linked ? snapshotOf(sharedOf(game)) : Tree{};
   for (long k = 1; k <= clean.operations; ++k) {
     if (!shard.holds(k)) continue;
     ++tried;
@@ -227,6 +277,15 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
     ASSERT_EQ(fault_injection::crashStatus, first.status) << first.output;
     waitForOrphanedGame();
     const bool journalLeft = fs::exists(game + "/gridlog.jnl");
+    if (journalLeft && v.linked) {
+      std::ifstream in(game + "/gridlog.jnl", std::ios::binary);
+      Flips these = flipEveryBit(
+          std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+      flips.tried += these.tried;
+      flips.refused += these.refused;
+      flips.wrong += these.wrong;
+      EXPECT_EQ(0, these.wrong);
+    }
     ProgramRun second = runProgram(work, game, "", 0, v);
     // The second run puts back what the journal holds and stops at its first question.
     EXPECT_EQ(1, second.status) << second.output;
@@ -236,6 +295,12 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
       EXPECT_NE(std::string::npos, second.output.find("Every game file is back as it was.")) << second.output;
     }
     Faults f = judge(before, snapshotOf(game), v);
+    if (v.linked) {
+      // The shared files the links lead to hold their own again, the links are links again.
+      const std::string shared = treeDifference(sharedBefore, snapshotOf(sharedOf(game)));
+      f.lost = f.lost || !shared.empty();
+      f.what += shared;
+    }
     lost += f.lost ? 1 : 0;
     leftovers += f.leftover ? 1 : 0;
     EXPECT_EQ("", f.what) << second.output;
@@ -245,10 +310,17 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   std::printf(
       "[ figures  ] %s, %s: %ld of %ld crash points tried (%ld left a journal), %ld lost an original, %ld left files\n",
       v.name, shard.name().c_str(), tried, clean.operations, undone, lost, leftovers);
+  if (v.linked) {
+    std::printf("[ figures  ] %s, %s: %ld single-bit flips of the journals left: %ld refused, %ld read otherwise\n",
+                v.name, shard.name().c_str(), flips.tried, flips.refused, flips.wrong);
+  }
 }
 
 TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
   const Variant& v = GetParam();
+  // The second crash lays the game directory again from a snapshot: files outside it that
+  // links lead to would not be laid with it.
+  if (v.linked) GTEST_SKIP() << "the linked originals are swept by the first crash only";
   freshGame();
   const Tree before = snapshotOf(game);
   ProgramRun clean = runProgram(work, game, wholeSession, 0, v);
@@ -299,7 +371,8 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
 INSTANTIATE_TEST_SUITE_P(Sessions, CrashPoints,
                          ::testing::Values(Variant{"Plain"}, Variant{"EarlierBackups", true},
                                            Variant{"NoResultsSaved", false, false},
-                                           Variant{"NamesInCapitals", false, true, true}),
+                                           Variant{"NamesInCapitals", false, true, true},
+                                           Variant{"LinkedOriginals", false, true, false, true}),
                          [](const ::testing::TestParamInfo<Variant>& v) { return std::string(v.param.name); });
 
 }  // namespace
