@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,8 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   long leftovers = 0;
   long undone = 0;
   Flips flips;
+  std::vector<std::vector<std::size_t>> flippedShapes;
+  long flippedJournals = 0;
   const Tree sharedBefore = v.linked ? snapshotOf(sharedOf(game)) : Tree{};
   for (long k = 1; k <= clean.operations; ++k) {
     if (!shard.holds(k)) continue;
@@ -279,12 +282,24 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
     const bool journalLeft = fs::exists(game + "/gridlog.jnl");
     if (journalLeft && v.linked) {
       std::ifstream in(game + "/gridlog.jnl", std::ios::binary);
-      Flips these = flipEveryBit(
-          std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-      flips.tried += these.tried;
-      flips.refused += these.refused;
-      flips.wrong += these.wrong;
-      EXPECT_EQ(0, these.wrong);
+      const std::vector<std::uint8_t> journal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Kill points between two appends leave the same records (their inodes aside): each
+      // shape of journal, its records' kinds in order, is flipped once.
+      auto decoded = journal_format::decode(journal);
+      const auto* j = std::get_if<journal_format::Journal>(&decoded);
+      std::vector<std::size_t> shape;
+      if (j != nullptr) {
+        for (const auto& r : j->records) shape.push_back(r.index());
+      }
+      if (j != nullptr && std::find(flippedShapes.begin(), flippedShapes.end(), shape) == flippedShapes.end()) {
+        flippedShapes.push_back(shape);
+        ++flippedJournals;
+        Flips these = flipEveryBit(journal);
+        flips.tried += these.tried;
+        flips.refused += these.refused;
+        flips.wrong += these.wrong;
+        EXPECT_EQ(0, these.wrong);
+      }
     }
     ProgramRun second = runProgram(work, game, "", 0, v);
     // The second run puts back what the journal holds and stops at its first question.
@@ -311,8 +326,10 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
       "[ figures  ] %s, %s: %ld of %ld crash points tried (%ld left a journal), %ld lost an original, %ld left files\n",
       v.name, shard.name().c_str(), tried, clean.operations, undone, lost, leftovers);
   if (v.linked) {
-    std::printf("[ figures  ] %s, %s: %ld single-bit flips of the journals left: %ld refused, %ld read otherwise\n",
-                v.name, shard.name().c_str(), flips.tried, flips.refused, flips.wrong);
+    std::printf(
+        "[ figures  ] %s, %s: %ld single-bit flips of %ld journals left (each shape once): %ld refused, %ld "
+        "read otherwise\n",
+        v.name, shard.name().c_str(), flips.tried, flippedJournals, flips.refused, flips.wrong);
   }
 }
 

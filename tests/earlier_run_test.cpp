@@ -126,8 +126,6 @@ struct DeadRun {
       answers.carsDir = g.dir.path() + "/CARS";
     }
     GameDir::typeDriver(t.console, answers);
-    std::optional<KeptFiles> kept;
-    std::optional<KeptFiles> keptShared;
     t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
       if (during) during(g);
       dead = g.dir.snapshot();
@@ -135,9 +133,17 @@ struct DeadRun {
       if (!shared.empty()) keptShared.emplace(shared);
     });
     runSessionToEnd(t);
+    relay();
+  }
+
+  // The directory laid again as the dead run left it, each file its own inode as then.
+  void relay() const {
     kept->lay();
     if (keptShared) keptShared->lay();
   }
+
+  std::optional<KeptFiles> kept;
+  std::optional<KeptFiles> keptShared;
 
   journal_format::Journal journal() const { return std::get<Journal>(decode(dead.at("gridlog.jnl"))); }
   std::vector<Record> records() const { return journal().records; }
@@ -715,6 +721,29 @@ TEST(EarlierRun, ALastRecordCutShortIsDroppedAndTheRestUndone) {
 
 // Item of the issue: a car file the game left shorter than its setup values is named, and the
 // journal keeps its values, only them, for a later start.
+// A run that dies while it writes an append leaves the journal cut anywhere inside it. Here the
+// changes of the last append (the field's cars) were made, so its first copy was whole: every
+// cut inside its second copy must still put everything back.
+TEST(EarlierRun, EveryCutOfTheLastAppendsSecondCopyPutsEverythingBack) {
+  DeadRun d;
+  const Bytes whole = d.dead.at("gridlog.jnl");
+  const auto records = d.records();
+  std::size_t secondCopy = 0;
+  for (auto r = records.rbegin(); r != records.rend() && std::holds_alternative<Car>(*r); ++r) {
+    secondCopy += journal_format::encodeFrame(*r, 0).size();
+  }
+  ASSERT_GT(secondCopy, 0u);
+  for (std::size_t cut = 1; cut <= secondCopy; ++cut) {
+    SCOPED_TRACE("the last " + std::to_string(cut) + " bytes cut off");
+    d.relay();
+    d.g.dir.write("gridlog.jnl", Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut)));
+    TestHost t;
+    EXPECT_EQ(1, runSessionToEnd(t));
+    EXPECT_NE(std::string::npos, t.console.transcript().find(everythingBack)) << t.console.transcript();
+    EXPECT_EQ("", treeDifference(d.before, d.g.dir.snapshot()));
+  }
+}
+
 TEST(EarlierRun, ACarFileNowTooShortIsNamedAndKeptForTheNextStart) {
   DeadRun d;
   Bytes cut = d.dead.at("CARS/car1.car");
