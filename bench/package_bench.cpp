@@ -34,7 +34,9 @@ double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).co
 
 // The event the packages were run for, and a thousand drivers' packages of it.
 struct PackageShelf {
-  testing::TempDir dir;
+  // Made once and ended at the process's exit, after GoogleTest's own statics may have gone:
+  // a directory never kept and never entered (every path is whole) asks no test's outcome.
+  testing::TempDir dir{testing::TempDir::enteredPerInput};
   event_format::EventConfig event;
   std::vector<std::string> names;
 

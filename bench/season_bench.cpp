@@ -44,7 +44,9 @@ std::string initialsOf(int driver) {
 }
 
 struct SeasonShelf {
-  testing::TempDir dir;
+  // Made once and ended at the process's exit, after GoogleTest's own statics may have gone:
+  // a directory never kept and never entered (every path is whole) asks no test's outcome.
+  testing::TempDir dir{testing::TempDir::enteredPerInput};
   std::vector<std::string> packages;  // every package's path, for the floor
 
   SeasonShelf() {
