@@ -18,13 +18,13 @@ using gridlog::Message;
 constexpr Message usage{
     "Usage: gridlog [GAME.EXE [ARG...]]\n"
     "\n"
-    "Run it in the game's directory around one qualifying or race session of a league event.\n"
-    "It reads the event config file (cfg.dat, or the name you type), prepares the game's track\n"
-    "text, race CFG file and car files, runs the game, writes the results package for the Race\n"
-    "Directors and puts every game file back.\n"
+    "Run it in the game's directory around one qualifying or race session of a league\n"
+    "event. It reads the event config file (cfg.dat, or the name you type), prepares\n"
+    "the game's track text, race CFG file and car files, runs the game, writes the\n"
+    "results package for the Race Directors and puts every game file back.\n"
     "\n"
-    "  GAME.EXE   the game executable (otherwise asked for, or taken from lapbook.ini)\n"
-    "  ARG...     up to four arguments handed to the game instead of the run parameters\n"
+    "  GAME.EXE   the game executable (else asked for, or taken from lapbook.ini)\n"
+    "  ARG...     up to four arguments for the game, instead of the run parameters\n"
     "  --help     this text\n"
     "  --version  the title line\n"};
 

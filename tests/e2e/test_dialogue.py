@@ -150,6 +150,9 @@ def help_and_version(ctx):
     s = ctx.spawn(["--help"])
     s.expect("Usage: gridlog [GAME.EXE [ARG...]]")
     check_equal((0, None), s.wait_for_end(), "exit status of --help")
+    # The help fits the driver's 80 columns: no line of it runs onto the next row.
+    wide = [line for line in s.transcript.decode("latin-1").replace("\r", "").split("\n") if len(line) > 80]
+    check_equal([], wide, "lines of --help wider than 80 columns")
     s = ctx.spawn(["--version"])
     s.expect(TITLE_LINE + "\n")
     check_equal((0, None), s.wait_for_end(), "exit status of --version")
