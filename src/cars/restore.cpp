@@ -271,7 +271,9 @@ class Undo {
       changedIn(file.backupHostName);
       return true;
     }
-    return reported(file.dosName, outcome == files::RenameOutcome::sourceMissing ? backupMissing : backupNotRenamed);
+    // A backup gone since it was looked at cannot come back by trying again.
+    if (outcome == files::RenameOutcome::sourceMissing) return givenUp(file.dosName, backupMissing);
+    return reported(file.dosName, backupNotRenamed);
   }
 
   Host& host_;
