@@ -4,12 +4,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "format/game_names.h"
 #include "platform/whole_files.h"
 #include "rd/output_writer.h"
 #include "rd/rd_program.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
-#include "util/fixed_text.h"
 #include "util/format_text.h"
 #include "util/host_paths.h"
 
@@ -29,7 +29,7 @@ struct Output {
 // packages then need no look each.
 bool couldBePackage(const std::string& output) {
   std::string name = host_paths::lastComponentOf(output);
-  bool namedAsPackage = name.size() > 4 && lowerAscii(std::string_view(name).substr(name.size() - 4)) == ".res";
+  bool namedAsPackage = game_names::hasPackageExtension(name);
   auto identity = whole_files::identityOf(output, false);
   return namedAsPackage || identity.kind == whole_files::FileKind::link || identity.links > 1;
 }
