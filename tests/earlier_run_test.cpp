@@ -677,8 +677,10 @@ TEST(EarlierRun, JournalShowReadsARefusedJournalAndTheLostRecords) {
   // A car file put in the place of the one the run changed (another file under its name) is
   // given up, its own values kept in gridlog.lost.
   d.writeJournal(d.header(), d.records());
-  fs::remove(d.g.dir.path() + "/CARS/car2.car");
-  d.g.dir.write("CARS/car2.car", d.dead.at("CARS/car2.car"));
+  // Written beside it and renamed over it, so that the other file cannot take the freed inode
+  // number of the one the run changed (a file system hands a freed number out again at once).
+  d.g.dir.write("CARS/car2.other", d.dead.at("CARS/car2.car"));
+  fs::rename(d.g.dir.path() + "/CARS/car2.other", d.g.dir.path() + "/CARS/car2.car");
   TestHost next;
   EXPECT_EQ(1, runSessionToEnd(next));
   EXPECT_NE(std::string::npos, next.console.transcript().find("written down in 'gridlog.lost'"))
