@@ -209,19 +209,21 @@ TEST(RdSeasonShow, TheGridHasADriverPerRowAndACodePerRaceAndSession) {
                                             "cde  Cal <\"Cal\"> Cooper      W   W\n"
                                             "xyz                      UN      U\n"))
       << run.out;
-  // Each problem on its line, with the file's whole name; the summary with every verdict.
+  // Each problem on its line, with the file's whole name, carried on at the width (80 here);
+  // the summary with every verdict.
   EXPECT_NE(std::string::npos,
-            run.out.find("\nabcr01g5.res: flagged, mismatched: the car check found a car file that no longer held "
-                         "the mandated setup values; track is \"DAYTONA\""))
+            run.out.find("\nabcr01g5.res: flagged, mismatched: the car check found a car file that no longer\n"
+                         "  held the mandated setup values; track is \"DAYTONA\""))
       << run.out;
   EXPECT_NE(std::string::npos, run.out.find("\nb\\xE9n.res: misnamed: its contents give the name bcdr02g5.res\n"));
   EXPECT_NE(std::string::npos, run.out.find("\nlook.res: ambiguous: 2 race CFG lengths leave a well-formed trailer"));
   EXPECT_NE(std::string::npos,
-            run.out.find("\nbcd Ben Baxter: missing: no package for race 1 (Oval & Co), race session, division g\n"));
+            run.out.find("\nbcd Ben Baxter: missing: no package for race 1 (Oval & Co), race session,\n"
+                         "  division g\n"));
   EXPECT_NE(std::string::npos,
-            run.out.find("\n15 packages, 2 missing: 1 clean, 3 malformed, 1 ambiguous, 1 flagged, 1 mismatched, "
-                         "1 unknown race, 2 wrong division, 1 unknown session, 2 unknown driver, 2 misnamed, "
-                         "2 duplicate, 0 copy, 2 missing\n"))
+            run.out.find("\n15 packages, 2 missing: 1 clean, 3 malformed, 1 ambiguous, 1 flagged, 1\n"
+                         "  mismatched, 1 unknown race, 2 wrong division, 1 unknown session, 2 unknown\n"
+                         "  driver, 2 misnamed, 2 duplicate, 0 copy, 2 missing\n"))
       << run.out;
 }
 
@@ -664,9 +666,9 @@ TEST(RdSeasonShow, TheDirectorsDecisionsStand) {
   // A decision on a file that is not under the folder is a problem line of the grid.
   season["decisions"] = Json::parse(R"([{"file": "r9/nothere.res", "decision": "rejected", "reason": "x"}])");
   league.show(season, 1, &grid);
-  EXPECT_NE(
-      std::string::npos,
-      grid.out.find("\ndecisions[0]: the file 'r9/nothere.res' of this decision is not under the season's folder\n"))
+  EXPECT_NE(std::string::npos,
+            grid.out.find("\ndecisions[0]: the file 'r9/nothere.res' of this decision is not under the\n"
+                          "  season's folder\n"))
       << grid.out;
 }
 

@@ -4,6 +4,7 @@
 #include "format/plain_name.h"
 #include "rd/latin1.h"
 #include "rd/season_writers.h"
+#include "rd/text_wrap.h"
 #include "util/format_text.h"
 
 namespace gridlog::rd {
@@ -23,6 +24,8 @@ constexpr Message missingLine{"%s %s: missing: %s\n"};
 constexpr Message disqualifiedNamed{"%s %s: disqualified: %s: %s\n"};
 constexpr Message disqualifiedUnnamed{"%s: disqualified: %s: %s\n"};
 constexpr Message summaryHead{"\n%zu packages, %zu missing:"};
+// How far a problem line or the summary carried onto the next line stands in.
+constexpr std::size_t problemIndent = 2;
 
 // Columns on a terminal: a UTF-8 name takes one column per character.
 std::size_t columnsOf(std::string_view utf8) {
@@ -240,24 +243,26 @@ void writeSeasonText(std::ostream& out, const SeasonView& view) {
     }
     return true;
   };
+  // Each problem is a line of its own, carried on at the width with its continuation indented.
   bool anyProblem = false;
-  auto problemLine = [&]() -> std::ostream& {
+  auto problem = [&](std::string line) {
     if (!anyProblem) out << "\n";
     anyProblem = true;
-    return out;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    out << wrapLine(line, view.width, problemIndent);
   };
   for (const auto& p : j.packages) {
     if (plainlyClean(p) || !shown(p.race)) continue;
-    problemLine() << printableBytes(p.file) << ": " << verdictsJoined(p.verdicts, ", ");
-    if (!p.details.empty()) out << ": " << printableName(detailsJoined(p.details));
-    if (p.decision) out << " [" << decisionName(*p.decision) << ": " << printableName(p.reason) << "]";
-    out << "\n";
+    std::string line = printableBytes(p.file) + ": " + verdictsJoined(p.verdicts, ", ");
+    if (!p.details.empty()) line += ": " + printableName(detailsJoined(p.details));
+    if (p.decision) line += " [" + std::string(decisionName(*p.decision)) + ": " + printableName(p.reason) + "]";
+    problem(std::move(line));
   }
   for (const auto& m : j.missing) {
     if (!shown(m.race)) continue;
     const SeasonDriver& d = s.drivers[m.driver];
-    problemLine() << formatText(missingLine, printableBytes(d.initials).c_str(), printableName(d.name).c_str(),
-                                printableName(missingDetail(s, m)).c_str());
+    problem(formatText(missingLine, printableBytes(d.initials).c_str(), printableName(d.name).c_str(),
+                       printableName(missingDetail(s, m)).c_str()));
   }
   for (const auto& d : j.disqualified) {
     if (!shown(d.race) || disqualifiedPackage(j, d)) continue;  // named with its package above
@@ -265,19 +270,20 @@ void writeSeasonText(std::ostream& out, const SeasonView& view) {
     const std::string title = printableName(sessionTitle(s, d.race, d.session, d.division));
     const std::string reason = printableName(d.reason);
     if (d.driver) {
-      problemLine() << formatText(disqualifiedNamed, initials.c_str(), printableName(s.drivers[*d.driver].name).c_str(),
-                                  title.c_str(), reason.c_str());
+      problem(formatText(disqualifiedNamed, initials.c_str(), printableName(s.drivers[*d.driver].name).c_str(),
+                         title.c_str(), reason.c_str()));
     } else {
-      problemLine() << formatText(disqualifiedUnnamed, initials.c_str(), title.c_str(), reason.c_str());
+      problem(formatText(disqualifiedUnnamed, initials.c_str(), title.c_str(), reason.c_str()));
     }
   }
-  for (const auto& p : j.decisionProblems) problemLine() << p.path << ": " << printableName(p.message) << "\n";
+  for (const auto& p : j.decisionProblems) problem(p.path + ": " + printableName(p.message));
 
-  out << formatText(summaryHead, j.packages.size(), j.missing.size());
+  std::string summary = formatText(summaryHead, j.packages.size(), j.missing.size());
   for (std::size_t i = 0; i < allVerdicts.size(); ++i) {
-    out << (i == 0 ? " " : ", ") << j.counts[i] << " " << verdictName(allVerdicts[i]);
+    summary += (i == 0 ? " " : ", ") + std::to_string(j.counts[i]) + " " + std::string(verdictName(allVerdicts[i]));
   }
-  out << "\n";
+  // The summary's opening line break stands before it, the rest is carried on at the width.
+  out << "\n" << wrapLine(std::string_view(summary).substr(1), view.width, problemIndent);
 }
 
 }  // namespace gridlog::rd
