@@ -200,16 +200,6 @@ FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& b
   return result;
 }
 
-FileRead readFile(const std::string& path, std::uint64_t maxLength) {
-  Bytes bytes;
-  FileRead result = readFileInto(path, maxLength, bytes);
-  if (result.outcome == FileRead::Outcome::read) {
-    bytes.resize(static_cast<std::size_t>(result.length));
-    result.bytes = std::move(bytes);
-  }
-  return result;
-}
-
 CreateOutcome createFile(const std::string& path, ByteSpan bytes) {
   errno = 0;
   const int made = createExclusively(path, bytes, false);
