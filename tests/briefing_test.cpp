@@ -210,7 +210,7 @@ class WatchingSleeper final : public Sleeper {
  public:
   void sleep(int pause_s) override {
     pauses_s.push_back(pause_s);
-    fileThere.push_back(files::exists("abcr07g5.stn"));
+    fileThere.push_back(files::exists("abcr07g5.stn", FreshListings()));
   }
   std::vector<int> pauses_s;
   std::vector<bool> fileThere;

@@ -11,6 +11,7 @@
 
 #include "platform/fault_injection.h"
 #include "testing/temp_dir.h"
+#include "testing/test_host.h"
 
 namespace gridlog::testing {
 namespace {
@@ -61,31 +62,32 @@ TEST(Files, DosNamesResolveComponentByComponent) {
       {"./TRACKS", ".\\tracks"},
       {"C:/race.cfg", "C:\\race.cfg"},  // a drive is not mapped: no such directory on the host
   };
-  for (const auto& c : cases) EXPECT_EQ(c.expected, files::resolveDosPath(c.dosName)) << c.dosName;
+  for (const auto& c : cases) EXPECT_EQ(c.expected, files::resolveDosPath(c.dosName, FreshListings())) << c.dosName;
 }
 
 TEST(Files, AbsoluteNamesResolveFromTheRoot) {
   TempDir dir;
   layOutMixedCaseTree(dir);
-  EXPECT_EQ(dir.path() + "/TRACKS/OVAL/OVAL.TXT", files::resolveDosPath(dir.path() + "\\tracks\\oval\\oval.txt"));
-  EXPECT_TRUE(files::exists(dir.path() + "/tracks/OVAL"));
+  EXPECT_EQ(dir.path() + "/TRACKS/OVAL/OVAL.TXT",
+            files::resolveDosPath(dir.path() + "\\tracks\\oval\\oval.txt", FreshListings()));
+  EXPECT_TRUE(files::exists(dir.path() + "/tracks/OVAL", FreshListings()));
 }
 
 TEST(Files, FoldingIsAsciiOnly) {
   TempDir dir;
   dir.write("\xC3\x89TE.TXT", std::string("e acute"));  // "ÉTE.TXT" in UTF-8
   // "é" is not the lower case of "É" for a DOS name: only A to Z fold.
-  EXPECT_EQ("\xC3\xA9te.txt", files::resolveDosPath("\xC3\xA9te.txt"));
-  EXPECT_EQ("\xC3\x89TE.TXT", files::resolveDosPath("\xC3\x89te.txt"));
+  EXPECT_EQ("\xC3\xA9te.txt", files::resolveDosPath("\xC3\xA9te.txt", FreshListings()));
+  EXPECT_EQ("\xC3\x89TE.TXT", files::resolveDosPath("\xC3\x89te.txt", FreshListings()));
 }
 
 TEST(Files, ListingsAreReadAfreshForEveryLookup) {
   TempDir dir;
-  EXPECT_EQ("abcr07g5.stn", files::resolveDosPath("abcr07g5.stn"));
+  EXPECT_EQ("abcr07g5.stn", files::resolveDosPath("abcr07g5.stn", FreshListings()));
   // The game saves its results in capitals while the tool waits.
   dir.write("ABCR07G5.STN", std::string("results"));
-  EXPECT_EQ("ABCR07G5.STN", files::resolveDosPath("abcr07g5.stn"));
-  EXPECT_TRUE(files::exists("abcr07g5.stn"));
+  EXPECT_EQ("ABCR07G5.STN", files::resolveDosPath("abcr07g5.stn", FreshListings()));
+  EXPECT_TRUE(files::exists("abcr07g5.stn", FreshListings()));
 }
 
 TEST(Files, AKeptListingFollowsTheToolsOwnChanges) {
@@ -93,24 +95,24 @@ TEST(Files, AKeptListingFollowsTheToolsOwnChanges) {
   dir.write("CARS/CAR01.CAR", std::string("car 1"));
   dir.write("RACE.CFG", std::string("cfg"));
   files::KeptListings kept;
-  EXPECT_EQ("CARS/CAR01.CAR", files::resolveDosPath("cars\\car01.car"));
+  EXPECT_EQ("CARS/CAR01.CAR", files::resolveDosPath("cars\\car01.car", kept));
   // Created, renamed and deleted by the tool while the listings are kept: every lookup sees it.
-  auto created = files::File::create("CARS\\Car02.car");
+  auto created = files::File::create("CARS\\Car02.car", kept);
   ASSERT_TRUE(created);
   EXPECT_TRUE(created->close());
-  EXPECT_EQ("CARS/Car02.car", files::resolveDosPath("cars\\car02.car"));
-  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("cars\\car01.car", "cars\\car01.bak"));
-  EXPECT_EQ("CARS/car01.car", files::resolveDosPath("cars\\car01.car"));
-  EXPECT_EQ("CARS/car01.bak", files::resolveDosPath("CARS\\CAR01.BAK"));
-  EXPECT_TRUE(files::File::openReadWrite("CARS\\CAR01.BAK"));
-  EXPECT_FALSE(files::File::openReadWrite("cars\\car01.car"));
-  EXPECT_TRUE(files::removeFile("cars\\car02.car"));
-  EXPECT_FALSE(files::exists("CARS\\CAR02.CAR"));
+  EXPECT_EQ("CARS/Car02.car", files::resolveDosPath("cars\\car02.car", kept));
+  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("cars\\car01.car", "cars\\car01.bak", kept));
+  EXPECT_EQ("CARS/car01.car", files::resolveDosPath("cars\\car01.car", kept));
+  EXPECT_EQ("CARS/car01.bak", files::resolveDosPath("CARS\\CAR01.BAK", kept));
+  EXPECT_TRUE(files::File::openReadWrite("CARS\\CAR01.BAK", kept));
+  EXPECT_FALSE(files::File::openReadWrite("cars\\car01.car", kept));
+  EXPECT_TRUE(files::removeFile("cars\\car02.car", kept));
+  EXPECT_FALSE(files::exists("CARS\\CAR02.CAR", kept));
   // The same directory spelled another way shares the listing and its changes.
-  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("race.cfg", "./Race.bak"));
-  EXPECT_EQ("Race.bak", files::resolveDosPath("RACE.BAK"));
-  EXPECT_EQ("./Race.bak", files::resolveDosPath(".\\race.bak"));
-  EXPECT_FALSE(files::exists("race.cfg"));
+  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("race.cfg", "./Race.bak", kept));
+  EXPECT_EQ("Race.bak", files::resolveDosPath("RACE.BAK", kept));
+  EXPECT_EQ("./Race.bak", files::resolveDosPath(".\\race.bak", kept));
+  EXPECT_FALSE(files::exists("race.cfg", kept));
 }
 
 TEST(Files, KeptListingsEndWithTheirScope) {
@@ -118,19 +120,19 @@ TEST(Files, KeptListingsEndWithTheirScope) {
   dir.makeDir("CARS");
   {
     files::KeptListings kept;
-    EXPECT_FALSE(files::exists("cars\\car01.car"));
+    EXPECT_FALSE(files::exists("cars\\car01.car", kept));
   }
   // The game saves a file between the tool's phases: a lookup after the phase sees it.
   dir.write("CARS/CAR01.CAR", std::string("car 1"));
   files::KeptListings nextPhase;
-  EXPECT_TRUE(files::exists("cars\\car01.car"));
-  EXPECT_TRUE(files::File::openReadWrite("cars\\car01.car"));
+  EXPECT_TRUE(files::exists("cars\\car01.car", nextPhase));
+  EXPECT_TRUE(files::File::openReadWrite("cars\\car01.car", nextPhase));
 }
 
 TEST(Files, TheLengthFollowsWhatTheFileWrites) {
   TempDir dir;
   dir.write("race.cfg", std::string("12345"));
-  auto file = files::File::openReadWrite("RACE.CFG");
+  auto file = files::File::openReadWrite("RACE.CFG", FreshListings());
   ASSERT_TRUE(file);
   EXPECT_EQ(std::optional<std::uint64_t>(5), file->length());
   ASSERT_TRUE(file->seek(5));
@@ -142,12 +144,12 @@ TEST(Files, TheLengthFollowsWhatTheFileWrites) {
 TEST(Files, CreatedFilesTakeTheNameAsGivenInsideExistingDirectories) {
   TempDir dir;
   layOutMixedCaseTree(dir);
-  auto file = files::File::create("tracks\\oval\\Oval.New");
+  auto file = files::File::create("tracks\\oval\\Oval.New", FreshListings());
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->close());
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "Oval.New"}), namesIn(dir, "TRACKS/OVAL"));
   // Creating it again by another case truncates the same file, it makes no second one.
-  file = files::File::create("TRACKS\\OVAL\\OVAL.NEW");
+  file = files::File::create("TRACKS\\OVAL\\OVAL.NEW", FreshListings());
   ASSERT_TRUE(file);
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "Oval.New"}), namesIn(dir, "TRACKS/OVAL"));
 }
@@ -172,8 +174,8 @@ TEST(Files, ExistenceAndDirectories) {
       {false, false, "C:\\race.cfg"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.exists, files::exists(c.dosName)) << c.dosName;
-    EXPECT_EQ(c.isDirectory, files::isDirectory(c.dosName)) << c.dosName;
+    EXPECT_EQ(c.exists, files::exists(c.dosName, FreshListings())) << c.dosName;
+    EXPECT_EQ(c.isDirectory, files::isDirectory(c.dosName, FreshListings())) << c.dosName;
   }
 }
 
@@ -181,10 +183,10 @@ TEST(Files, RemoveDeletesFilesOnly) {
   TempDir dir;
   dir.write("OLD.STN", std::string("results"));
   dir.makeDir("TRACKS");
-  EXPECT_TRUE(files::removeFile("old.stn"));
+  EXPECT_TRUE(files::removeFile("old.stn", FreshListings()));
   EXPECT_FALSE(dir.exists("OLD.STN"));
-  EXPECT_FALSE(files::removeFile("old.stn"));
-  EXPECT_FALSE(files::removeFile("tracks"));
+  EXPECT_FALSE(files::removeFile("old.stn", FreshListings()));
+  EXPECT_FALSE(files::removeFile("tracks", FreshListings()));
   EXPECT_TRUE(dir.exists("TRACKS"));
 }
 
@@ -208,7 +210,7 @@ TEST(Files, RenameNeverReplaces) {
     TempDir dir;
     dir.write("race.cfg", std::string("race settings"));
     dir.write("Oval.bak", std::string("older backup"));
-    EXPECT_EQ(c.expected, files::renameFile(c.from, c.to)) << c.from << " -> " << c.to;
+    EXPECT_EQ(c.expected, files::renameFile(c.from, c.to, FreshListings())) << c.from << " -> " << c.to;
     EXPECT_EQ(c.namesAfter, namesIn(dir)) << c.from << " -> " << c.to;
     EXPECT_EQ("older backup", textOf(dir.read("Oval.bak")));  // never replaced
   }
@@ -217,7 +219,8 @@ TEST(Files, RenameNeverReplaces) {
 TEST(Files, RenameKeepsTheBytesAndCreatesTheNewNameAsGiven) {
   TempDir dir;
   dir.write("TRACKS/OVAL/OVAL.TXT", std::string("the driver's text"));
-  EXPECT_EQ(files::RenameOutcome::renamed, files::renameFile("tracks\\oval\\oval.txt", "tracks\\oval\\oval.bak"));
+  EXPECT_EQ(files::RenameOutcome::renamed,
+            files::renameFile("tracks\\oval\\oval.txt", "tracks\\oval\\oval.bak", FreshListings()));
   EXPECT_EQ((std::set<std::string>{"oval.bak"}), namesIn(dir, "TRACKS/OVAL"));
   EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/oval.bak")));
 }
@@ -226,12 +229,14 @@ TEST(Files, RenameHostFileGivesBackTheExactHostName) {
   TempDir dir;
   dir.write("TRACKS/OVAL/oval.bak", std::string("the driver's text"));
   EXPECT_EQ(files::RenameOutcome::renamed,
-            files::renameHostFile(files::resolveDosPath("tracks\\oval\\OVAL.BAK"), "TRACKS/OVAL/OVAL.TXT"));
+            files::renameHostFile(files::resolveDosPath("tracks\\oval\\OVAL.BAK", FreshListings()),
+                                  "TRACKS/OVAL/OVAL.TXT", FreshListings()));
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
   EXPECT_EQ("the driver's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
 
   EXPECT_EQ(files::RenameOutcome::sourceMissing,
-            files::renameHostFile(files::resolveDosPath("tracks\\oval\\oval.bak"), "TRACKS/OVAL/X.TXT"));
+            files::renameHostFile(files::resolveDosPath("tracks\\oval\\oval.bak", FreshListings()), "TRACKS/OVAL/X.TXT",
+                                  FreshListings()));
   EXPECT_EQ((std::set<std::string>{"OVAL.TXT"}), namesIn(dir, "TRACKS/OVAL"));
 }
 
@@ -242,7 +247,8 @@ TEST(Files, RenameHostFileNeverReplacesEitherByAnyCase) {
     dir.write("TRACKS/OVAL/OVAL.TXT", std::string("the event's text"));
     dir.write("TRACKS/OVAL/OVAL.bak", std::string("the driver's text"));
     EXPECT_EQ(files::RenameOutcome::targetExists,
-              files::renameHostFile(files::resolveDosPath("tracks\\oval\\oval.bak"), target))
+              files::renameHostFile(files::resolveDosPath("tracks\\oval\\oval.bak", FreshListings()), target,
+                                    FreshListings()))
         << target;
     EXPECT_EQ((std::set<std::string>{"OVAL.TXT", "OVAL.bak"}), namesIn(dir, "TRACKS/OVAL")) << target;
     EXPECT_EQ("the event's text", textOf(dir.read("TRACKS/OVAL/OVAL.TXT")));
@@ -261,22 +267,23 @@ TEST(Files, AFileWithoutWriteBitsIsReadOnlyAlsoForRoot) {
     TempDir dir;
     dir.write("CAR0.CAR", std::string("setup"));
     ASSERT_EQ(0, ::chmod("CAR0.CAR", c.mode));
-    EXPECT_EQ(c.opensForWriting, files::File::openReadWrite("car0.car").has_value()) << std::oct << c.mode;
-    EXPECT_EQ(c.opensForWriting, files::File::create("car0.car").has_value()) << std::oct << c.mode;
+    EXPECT_EQ(c.opensForWriting, files::File::openReadWrite("car0.car", FreshListings()).has_value())
+        << std::oct << c.mode;
+    EXPECT_EQ(c.opensForWriting, files::File::create("car0.car", FreshListings()).has_value()) << std::oct << c.mode;
     EXPECT_EQ(c.opensForWriting ? "" : "setup", textOf(dir.read("CAR0.CAR")))
         << "create truncates a writable file only";
-    EXPECT_TRUE(files::File::openReadOnly("car0.car").has_value()) << std::oct << c.mode;
+    EXPECT_TRUE(files::File::openReadOnly("car0.car", FreshListings()).has_value()) << std::oct << c.mode;
   }
 }
 
 TEST(Files, OpeningRefusesMissingFilesAndDirectories) {
   TempDir dir;
   dir.makeDir("CARS");
-  EXPECT_FALSE(files::File::openReadWrite("missing.car"));
-  EXPECT_FALSE(files::File::openReadOnly("missing.car"));
-  EXPECT_FALSE(files::File::openReadWrite("cars"));
-  EXPECT_FALSE(files::File::openReadOnly("cars"));
-  EXPECT_FALSE(files::File::create("cars"));
+  EXPECT_FALSE(files::File::openReadWrite("missing.car", FreshListings()));
+  EXPECT_FALSE(files::File::openReadOnly("missing.car", FreshListings()));
+  EXPECT_FALSE(files::File::openReadWrite("cars", FreshListings()));
+  EXPECT_FALSE(files::File::openReadOnly("cars", FreshListings()));
+  EXPECT_FALSE(files::File::create("cars", FreshListings()));
   EXPECT_TRUE(dir.exists("CARS"));
 }
 
@@ -284,20 +291,20 @@ TEST(Files, BinaryFilesHoldExactlyTheBytesWritten) {
   TempDir dir;
   const std::vector<std::uint8_t> bytes = {'a', '\r', '\n', 0, '\n', 0xFF, 0x1A, 'z'};
   {
-    auto file = files::File::create("Pack.res");
+    auto file = files::File::create("Pack.res", FreshListings());
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->write(bytes));
     ASSERT_TRUE(file->close());
   }
   EXPECT_EQ(bytes, dir.read("Pack.res"));
-  auto file = files::File::openReadWrite("PACK.RES");
+  auto file = files::File::openReadWrite("PACK.RES", FreshListings());
   ASSERT_TRUE(file);
   EXPECT_EQ(bytes.size(), file->length());
   ASSERT_TRUE(file->seek(5));
   std::vector<std::uint8_t> tail(10);
   EXPECT_EQ(std::optional<std::size_t>(3), file->read(tail));
   EXPECT_EQ(0xFF, tail[0]);
-  EXPECT_EQ(bytes, files::readWhole("pack.res"));
+  EXPECT_EQ(bytes, files::readWhole("pack.res", FreshListings()));
 }
 
 TEST(Files, TextLinesAcceptCrLfAndBareLf) {
@@ -318,7 +325,7 @@ TEST(Files, TextLinesAcceptCrLfAndBareLf) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.write("LAPBOOK.INI", c.bytes);
-    auto lines = files::readTextLines("lapbook.ini");
+    auto lines = files::readTextLines("lapbook.ini", FreshListings());
     ASSERT_TRUE(lines) << c.bytes;
     EXPECT_EQ(c.expected, *lines) << c.bytes;
   }
@@ -326,10 +333,10 @@ TEST(Files, TextLinesAcceptCrLfAndBareLf) {
 
 TEST(Files, TextLinesAreWrittenWithCrLf) {
   TempDir dir;
-  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"game.exe", "", "abc"}));
+  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"game.exe", "", "abc"}, FreshListings()));
   EXPECT_EQ("game.exe\r\n\r\nabc\r\n", textOf(dir.read("lapbook.ini")));
   // An existing file of another case is emptied and rewritten, not doubled.
-  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"x"}));
+  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"x"}, FreshListings()));
   EXPECT_EQ((std::set<std::string>{"lapbook.ini"}), namesIn(dir));
   EXPECT_EQ("x\r\n", textOf(dir.read("lapbook.ini")));
 }
@@ -337,15 +344,15 @@ TEST(Files, TextLinesAreWrittenWithCrLf) {
 TEST(Files, TextFilesThatCannotBeReadOrWritten) {
   TempDir dir;
   dir.makeDir("lapbook.ini");
-  EXPECT_FALSE(files::readTextLines("lapbook.ini"));
-  EXPECT_FALSE(files::writeTextLines("lapbook.ini", "lapbook.new", {"x"}));
-  EXPECT_FALSE(files::readTextLines("missing.ini"));
+  EXPECT_FALSE(files::readTextLines("lapbook.ini", FreshListings()));
+  EXPECT_FALSE(files::writeTextLines("lapbook.ini", "lapbook.new", {"x"}, FreshListings()));
+  EXPECT_FALSE(files::readTextLines("missing.ini", FreshListings()));
 
   dir.write("OLD.INI", std::string("kept\r\n"));
   dir.makeReadOnly("OLD.INI");
-  EXPECT_FALSE(files::writeTextLines("old.ini", "old.new", {"x"}));
+  EXPECT_FALSE(files::writeTextLines("old.ini", "old.new", {"x"}, FreshListings()));
   EXPECT_EQ("kept\r\n", textOf(dir.read("OLD.INI")));
-  EXPECT_EQ((std::vector<std::string>{"kept"}), files::readTextLines("old.ini"));
+  EXPECT_EQ((std::vector<std::string>{"kept"}), files::readTextLines("old.ini", FreshListings()));
   EXPECT_FALSE(dir.exists("old.new"));
 }
 
@@ -361,10 +368,10 @@ TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
   dir.write("elsewhere/other", std::string("other\n"));
   ASSERT_EQ(0, ::symlink("elsewhere/victim", (dir.path() + "/lapbook.ini").c_str()));
   ASSERT_EQ(0, ::symlink("elsewhere/other", (dir.path() + "/lapbook.new").c_str()));
-  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"a", "b"}));
+  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"a", "b"}, FreshListings()));
   EXPECT_EQ("a\r\nb\r\n", textOf(dir.read("lapbook.ini")));
-  EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind(dir.path() + "/lapbook.ini"));
-  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind(dir.path() + "/lapbook.new"));
+  EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind(dir.path() + "/lapbook.ini", FreshListings()));
+  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind(dir.path() + "/lapbook.new", FreshListings()));
   EXPECT_FALSE(dir.exists("lapbook.new1"));
   EXPECT_EQ("victim\n", textOf(dir.read("elsewhere/victim")));
   EXPECT_EQ("other\n", textOf(dir.read("elsewhere/other")));
@@ -372,7 +379,7 @@ TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
   ASSERT_EQ(0, ::unlink((dir.path() + "/lapbook.new").c_str()));
   dir.write("lapbook.new", std::string("the driver's own"));
   dir.write("LAPBOOK.NEW1", std::string("his too"));
-  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"c"}));
+  ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"c"}, FreshListings()));
   EXPECT_EQ("c\r\n", textOf(dir.read("lapbook.ini")));
   EXPECT_EQ("the driver's own", textOf(dir.read("lapbook.new")));
   EXPECT_EQ("his too", textOf(dir.read("LAPBOOK.NEW1")));
@@ -384,7 +391,7 @@ TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
   for (long k = 1; k <= 16 && !savedOnce; ++k) {
     SCOPED_TRACE(k);
     fault_injection::arm(k);
-    bool saved = files::writeTextLines("lapbook.ini", "lapbook.new", {"d"});
+    bool saved = files::writeTextLines("lapbook.ini", "lapbook.new", {"d"}, FreshListings());
     fault_injection::arm(0);
     EXPECT_EQ(saved ? "d\r\n" : "c\r\n", textOf(dir.read("lapbook.ini")));
     EXPECT_FALSE(dir.exists("lapbook.new2"));

@@ -30,7 +30,9 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   dir.write(parametersFileName, std::vector<std::uint8_t>(data, data + size));
   testing::TempDir::Inside inside(dir);
 
-  auto lines = files::readTextLines(parametersFileName);
+  // As the dialogue does: each call lists afresh.
+  files::KeptListings readListing;
+  auto lines = files::readTextLines(parametersFileName, readListing);
   if (!lines) brokenPromise("a parameters file that exists could not be read", size);
   Parameters p;
   fillParameters(p, *lines);
@@ -41,9 +43,11 @@ int fuzzOne(const std::uint8_t* data, std::size_t size) {
   expectCut(p.carsDir, *lines, 4, size);
   expectCut(p.cfgName, *lines, 5, size);
 
-  if (!files::writeTextLines(parametersFileName, game_names::parametersTemporaryName(), parameterLines(p)))
+  files::KeptListings saveListing;
+  if (!files::writeTextLines(parametersFileName, game_names::parametersTemporaryName(), parameterLines(p), saveListing))
     brokenPromise("the save failed", size);
-  auto again = files::readTextLines(parametersFileName);
+  files::KeptListings againListing;
+  auto again = files::readTextLines(parametersFileName, againListing);
   Parameters q;
   if (again) fillParameters(q, *again);
   if (!again || parameterLines(q) != parameterLines(p)) brokenPromise("the saved file reads back otherwise", size);

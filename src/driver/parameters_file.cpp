@@ -39,10 +39,12 @@ std::vector<std::string> parameterLines(const Parameters& p) {
 }
 
 void offerParametersFile(Host& host, SessionState& state) {
-  if (!files::exists(parametersFileName)) return;
+  // The dialogue belongs to no phase: each lookup lists afresh.
+  if (files::KeptListings afresh; !files::exists(parametersFileName, afresh)) return;
   askYesNo(host, state, offerQuestion);
   if (!answeredYes(state)) return;
-  auto lines = files::readTextLines(parametersFileName);
+  files::KeptListings afresh;
+  auto lines = files::readTextLines(parametersFileName, afresh);
   if (!lines) {
     host.console.write(formatText(cannotRead, parametersFileName));
     // The manual entry clears the screen next: give the driver the time to read why.
@@ -70,8 +72,9 @@ void offerParametersFile(Host& host, SessionState& state) {
 void saveParametersFile(Host& host, SessionState& state) {
   askYesNo(host, state, saveQuestion);
   if (!answeredYes(state)) return;
+  files::KeptListings afresh;
   if (!files::writeTextLines(parametersFileName, game_names::parametersTemporaryName(),
-                             parameterLines(state.parameters))) {
+                             parameterLines(state.parameters), afresh)) {
     host.console.write(formatText(cannotSave, parametersFileName));
   }
 }

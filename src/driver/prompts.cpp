@@ -76,7 +76,9 @@ void askFittingLine(Console& console, int row, Message prompt, FixedText<N>& fie
 }
 
 bool acceptedExecutable(std::string_view name) {
-  return FixedText<15>::fits(name) && name.find("exe") != std::string_view::npos && files::exists(name);
+  // The dialogue belongs to no phase: each lookup lists afresh.
+  files::KeptListings afresh;
+  return FixedText<15>::fits(name) && name.find("exe") != std::string_view::npos && files::exists(name, afresh);
 }
 
 }  // namespace
@@ -200,14 +202,15 @@ void askRaceNumber(Host& host, SessionState& state) {
 }
 
 void chooseEventConfig(Host& host, SessionState& state) {
-  if (files::exists(defaultEventConfig)) {
+  if (files::KeptListings afresh; files::exists(defaultEventConfig, afresh)) {
     state.eventConfigName = defaultEventConfig;
     return;
   }
   host.console.write(eventConfigPrompt);
   std::string name = lowerAscii(readLineOrEnd(host.console) + ".dat");
   // A name that does not fit is not found: a cut could open a different file.
-  if (decltype(state.eventConfigName)::fits(name) && files::exists(name)) {
+  files::KeptListings afresh;
+  if (decltype(state.eventConfigName)::fits(name) && files::exists(name, afresh)) {
     state.eventConfigName = name;
     return;
   }

@@ -233,11 +233,11 @@ bool isDotComponent(std::string_view component) { return component == "." || com
 
 // A kept listing of the directory as given answers at once: a kept spelling is a host path
 // that exists, and an exact match wins at every level on its way.
-std::optional<Resolved> fromKeptDirectory(const DosName& name, KeptDirectories* kept) {
+std::optional<Resolved> fromKeptDirectory(const DosName& name, KeptDirectories& kept) {
   const std::size_t count = name.components.size();
-  if (kept == nullptr || count == 0 || isDotComponent(name.components.back())) return std::nullopt;
+  if (count == 0 || isDotComponent(name.components.back())) return std::nullopt;
   const std::string parentPath = pathAsGiven(name, count - 1);
-  KeptDirectory* directory = kept->find(directorySpelling(parentPath));
+  KeptDirectory* directory = kept.find(directorySpelling(parentPath));
   if (directory == nullptr) return std::nullopt;
   std::string_view leaf = name.components.back();
   const Entry* hit = findEntry(directory->entries, leaf);
@@ -251,7 +251,7 @@ std::optional<Resolved> fromKeptDirectory(const DosName& name, KeptDirectories* 
 }
 
 // The lookup. `givenMissing`: the caller has just found that the name as given does not exist.
-Resolved resolve(std::string_view dosName, KeptDirectories* kept, bool givenMissing) {
+Resolved resolve(std::string_view dosName, KeptDirectories& kept, bool givenMissing) {
   const DosName name = splitDosName(dosName);
   const std::size_t count = name.components.size();
   if (auto known = fromKeptDirectory(name, kept)) return *known;
@@ -277,8 +277,8 @@ Resolved resolve(std::string_view dosName, KeptDirectories* kept, bool givenMiss
 
   // Mostly only the last component is new: the directory as given is listed at once, not
   // found component by component.
-  if (kept != nullptr && count > 1 && !isDotComponent(name.components.back())) {
-    if (kept->listAndKeep(directorySpelling(pathAsGiven(name, count - 1))) != nullptr) {
+  if (count > 1 && !isDotComponent(name.components.back())) {
+    if (kept.listAndKeep(directorySpelling(pathAsGiven(name, count - 1))) != nullptr) {
       return *fromKeptDirectory(name, kept);
     }
   }
@@ -294,7 +294,7 @@ Resolved resolve(std::string_view dosName, KeptDirectories* kept, bool givenMiss
       const std::string directoryPath = directorySpelling(path);
       std::optional<Entry> hit;
       bool answered = false;
-      KeptDirectory* directory = kept != nullptr ? kept->find(directoryPath) : nullptr;
+      KeptDirectory* directory = kept.find(directoryPath);
       if (directory == nullptr) {
         // The last component of a name missing as given, behind directories that all matched
         // exactly, is missing as given too: no stat for it.
@@ -303,16 +303,8 @@ Resolved resolve(std::string_view dosName, KeptDirectories* kept, bool givenMiss
           answered = true;
           hit = Entry{std::string(), component,
                       S_ISDIR(st.st_mode) ? Resolved::Kind::directory : Resolved::Kind::unknown};
-        } else if (kept != nullptr) {
-          directory = kept->listAndKeep(directoryPath);
         } else {
-          int fd = ::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-          auto listing = fd >= 0 ? readEntries(fd) : std::nullopt;
-          if (fd >= 0) ::close(fd);
-          if (listing) {
-            answered = true;
-            if (const Entry* entry = findEntry(*listing, component)) hit = *entry;
-          }
+          directory = kept.listAndKeep(directoryPath);
         }
       }
       if (directory != nullptr) {
@@ -343,19 +335,16 @@ Resolved resolve(std::string_view dosName, KeptDirectories* kept, bool givenMiss
 
 }  // namespace
 
-Resolved lookUp(std::string_view dosName, KeptListings* kept) {
-  return resolve(dosName, kept != nullptr ? &kept->directories() : nullptr, false);
-}
+Resolved lookUp(std::string_view dosName, KeptListings& kept) { return resolve(dosName, kept.directories(), false); }
 
-Resolved lookUpHost(const std::string& hostPath, KeptListings* kept) {
+Resolved lookUpHost(const std::string& hostPath, KeptListings& kept) {
   Resolved result;
   result.path = hostPath;
   result.leaf = hostPath;
-  if (kept == nullptr) return result;
   auto [parent, leaf] = splitHostPath(hostPath);
   if (leaf.empty() || isDotComponent(leaf)) return result;
   // An exact name needs no listing: only one that is kept already answers.
-  KeptDirectory* directory = kept->directories().find(parent);
+  KeptDirectory* directory = kept.directories().find(parent);
   if (directory == nullptr) return result;
   const Entry* hit = directory->exactEntry(leaf);
   result.known = hit != nullptr ? Resolved::Known::exists : Resolved::Known::missing;
@@ -365,8 +354,8 @@ Resolved lookUpHost(const std::string& hostPath, KeptListings* kept) {
   return result;
 }
 
-int openExisting(std::string_view dosName, int flags, KeptListings* keptListings, std::string& hostPath) {
-  KeptDirectories* kept = keptListings != nullptr ? &keptListings->directories() : nullptr;
+int openExisting(std::string_view dosName, int flags, KeptListings& keptListings, std::string& hostPath) {
+  KeptDirectories& kept = keptListings.directories();
   const DosName name = splitDosName(dosName);
   std::optional<Resolved> found = fromKeptDirectory(name, kept);
   if (!found) {
@@ -384,23 +373,20 @@ int openExisting(std::string_view dosName, int flags, KeptListings* keptListings
   return ::openat(found->at, found->leaf.c_str(), flags);
 }
 
-std::shared_ptr<FileFacts> keptFacts(KeptListings* kept, const std::string& hostPath) {
-  if (kept == nullptr) return nullptr;
-  const auto& facts = kept->directories().facts;
+std::shared_ptr<FileFacts> keptFacts(KeptListings& kept, const std::string& hostPath) {
+  const auto& facts = kept.directories().facts;
   auto at = facts.find(hostPath);
   return at == facts.end() ? nullptr : at->second;
 }
 
-std::shared_ptr<FileFacts> keepFacts(KeptListings* kept, const std::string& hostPath, const FileFacts& facts) {
-  if (kept == nullptr) return nullptr;
+std::shared_ptr<FileFacts> keepFacts(KeptListings& kept, const std::string& hostPath, const FileFacts& facts) {
   auto kept_facts = std::make_shared<FileFacts>(facts);
-  kept->directories().facts[hostPath] = kept_facts;
+  kept.directories().facts[hostPath] = kept_facts;
   return kept_facts;
 }
 
-void keptListingChanged(KeptListings* keptListings, const std::string& hostPath, bool added, bool directory) {
-  if (keptListings == nullptr) return;
-  KeptDirectories& kept = keptListings->directories();
+void keptListingChanged(KeptListings& keptListings, const std::string& hostPath, bool added, bool directory) {
+  KeptDirectories& kept = keptListings.directories();
   kept.facts.erase(hostPath);
   if (kept.directories.empty()) return;
   auto [parent, name] = splitHostPath(hostPath);
@@ -456,7 +442,6 @@ KeptListings::KeptListings() : kept_(std::make_unique<detail::KeptDirectories>()
 KeptListings::~KeptListings() = default;
 void KeptListings::forget() { kept_->forget(); }
 
-std::string resolveDosPath(std::string_view dosName) { return detail::lookUp(dosName, nullptr).path; }
-std::string resolveDosPath(std::string_view dosName, KeptListings& kept) { return detail::lookUp(dosName, &kept).path; }
+std::string resolveDosPath(std::string_view dosName, KeptListings& kept) { return detail::lookUp(dosName, kept).path; }
 
 }  // namespace gridlog::files

@@ -40,16 +40,16 @@ struct Resolved {
   std::string leaf;  // `path` itself when `at` is AT_FDCWD
 };
 
-// The lookup of resolveDosPath; with kept listings, a directory it must list is kept.
-Resolved lookUp(std::string_view dosName, KeptListings* kept);
+// The lookup of resolveDosPath; a directory it must list is kept.
+Resolved lookUp(std::string_view dosName, KeptListings& kept);
 
-// The same for an exact host path that an earlier lookup gave: nothing is looked up, but with
-// kept listings its directory is listed and kept, and answers whether the entry is there.
-Resolved lookUpHost(const std::string& hostPath, KeptListings* kept);
+// The same for an exact host path that an earlier lookup gave: nothing is looked up; where its
+// directory is kept, that listing answers whether the entry is there.
+Resolved lookUpHost(const std::string& hostPath, KeptListings& kept);
 
 // open(2) of an existing file named by a DOS name; -1 with errno as open sets it. `hostPath`
 // receives the host path that was opened.
-int openExisting(std::string_view dosName, int flags, KeptListings* kept, std::string& hostPath);
+int openExisting(std::string_view dosName, int flags, KeptListings& kept, std::string& hostPath);
 
 // What the open's own check saw of a file: while the listings are kept only the tool changes
 // the directories, so a file opened twice in one phase (each car: the check, then the restore)
@@ -61,12 +61,12 @@ struct FileFacts {
   // the length is not trusted past a write.
   std::optional<std::uint64_t> length;
 };
-std::shared_ptr<FileFacts> keptFacts(KeptListings* kept, const std::string& hostPath);
-std::shared_ptr<FileFacts> keepFacts(KeptListings* kept, const std::string& hostPath, const FileFacts& facts);
+std::shared_ptr<FileFacts> keptFacts(KeptListings& kept, const std::string& hostPath);
+std::shared_ptr<FileFacts> keepFacts(KeptListings& kept, const std::string& hostPath, const FileFacts& facts);
 
 // The tool itself added or removed the last component of hostPath: a kept listing of its
 // directory follows. A directory added or removed, or anything unclear, and every kept listing
 // is forgotten.
-void keptListingChanged(KeptListings* kept, const std::string& hostPath, bool added, bool directory);
+void keptListingChanged(KeptListings& kept, const std::string& hostPath, bool added, bool directory);
 
 }  // namespace gridlog::files::detail

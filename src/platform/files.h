@@ -49,13 +49,14 @@ class KeptListings {
   std::unique_ptr<detail::KeptDirectories> kept_;
 };
 
-// Each operation that takes a name has a second form that takes the phase's kept listings.
+// Every operation that looks a name up takes the kept listings of the phase it belongs to. A
+// caller outside any phase (the dialogue, the briefing, the launch) gives it a KeptListings of
+// its own that ends with the call: a fresh one lists afresh.
 
 // The host path of a DOS name. Each component is looked up in its directory: an exact match
 // wins, otherwise the first entry in byte order that equals it under ASCII case folding. From
 // the first component that matches nothing on, the rest is used as given. "\" and "/" both
 // separate; a leading "/" makes the name absolute; a drive prefix is not mapped.
-std::string resolveDosPath(std::string_view dosName);
 std::string resolveDosPath(std::string_view dosName, KeptListings& kept);
 
 // A DOS path built as the game's parameters are joined: directory, "\", name.
@@ -67,14 +68,10 @@ inline std::string joinDosPath(std::string_view directory, std::string_view name
 }
 
 // True for an existing file or directory.
-bool exists(std::string_view dosName);
 bool exists(std::string_view dosName, KeptListings& kept);
-bool isDirectory(std::string_view dosName);
 bool isDirectory(std::string_view dosName, KeptListings& kept);
 // True for a regular file only (not a directory, not a link, not a device).
-bool isRegularFile(std::string_view dosName);
 bool isRegularFile(std::string_view dosName, KeptListings& kept);
-bool removeFile(std::string_view dosName);
 bool removeFile(std::string_view dosName, KeptListings& kept);
 
 // What makes a file itself on the host, whichever name (a link, a hard link) leads to it.
@@ -89,18 +86,14 @@ std::optional<FileIdentity> identityOf(const std::string& hostPath);
 enum class RenameOutcome { renamed, sourceMissing, targetExists, failed };
 // Never replaces: fails and changes nothing when the new name already exists (after the
 // case-insensitive lookup) or the old one is missing.
-RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos);
 RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos, KeptListings& kept);
 
 // The same operations on exact host paths that an earlier lookup gave: the restore puts back
 // the very files the run replaced, even where a directory holds names that differ only in case.
-bool hostFileExists(const std::string& hostPath);
 bool hostFileExists(const std::string& hostPath, KeptListings& kept);
-bool removeHostFile(const std::string& hostPath);
 bool removeHostFile(const std::string& hostPath, KeptListings& kept);
 // A file that the restore renames back gets the host name it had before the run. A name that
 // differs from the target only in case is the same name on DOS: the rename then fails too.
-RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost);
 RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept);
 
 // Exact host names, without the case-insensitive lookup: the files the tool writes as a whole
@@ -108,38 +101,30 @@ RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toH
 // never saw; these operations never touch it.
 // What stands under the name itself (a link is a link, wherever it points).
 enum class HostFileKind { missing, regular, directory, link, other };
-HostFileKind hostFileKind(const std::string& hostPath);
 HostFileKind hostFileKind(const std::string& hostPath, KeptListings& kept);
 // True for a regular file without any write permission bit: the DOS read-only attribute.
 bool isReadOnlyHostFile(const std::string& hostPath);
 // Fails, and changes nothing, only when a file of exactly the name `toHost` exists (or
 // `fromHost` is missing).
-RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost);
 RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost, KeptListings& kept);
 // The host's replacing rename: what stands under `toHost` is replaced, a symbolic link
 // included (the link itself, never the file it points to); a read-only file is not, as under
 // DOS.
-bool replaceHostFile(const std::string& fromHost, const std::string& toHost);
 bool replaceHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept);
 
 // An open file: binary, exactly the bytes written. Closed by its destructor.
 class File {
  public:
   // Fails for a missing file, a directory and a read-only file (no write bit at all).
-  static std::optional<File> openReadWrite(std::string_view dosName);
   static std::optional<File> openReadWrite(std::string_view dosName, KeptListings& kept);
-  static std::optional<File> openReadOnly(std::string_view dosName);
   static std::optional<File> openReadOnly(std::string_view dosName, KeptListings& kept);
   // A regular file, truncated if it exists, mode 0666 less the umask. An existing read-only
   // file is not replaced, as under DOS.
-  static std::optional<File> create(std::string_view dosName);
   static std::optional<File> create(std::string_view dosName, KeptListings& kept);
   // A new regular file of exactly this host name, mode 0666 less the umask. Fails when any
   // file of that name exists, a link included: nothing is ever written through a link.
-  static std::optional<File> createNewHost(const std::string& hostPath);
   static std::optional<File> createNewHost(const std::string& hostPath, KeptListings& kept);
   // As openReadWrite, of exactly this host name.
-  static std::optional<File> openHostReadWrite(const std::string& hostPath);
   static std::optional<File> openHostReadWrite(const std::string& hostPath, KeptListings& kept);
 
   File(File&& other) noexcept;
@@ -170,15 +155,12 @@ class File {
  private:
   File(int fd, std::optional<std::uint64_t> length, std::optional<FileIdentity> id)
       : fd_(fd), lengthAtOpen_(length), idAtOpen_(id) {}
-  static std::optional<File> openExisting(std::string_view dosName, bool forWriting, KeptListings* kept);
-  static std::optional<File> create(std::string_view dosName, KeptListings* kept);
-  static std::optional<File> createNewHost(const std::string& hostPath, KeptListings* kept);
-  static std::optional<File> openHostReadWrite(const std::string& hostPath, KeptListings* kept);
+  static std::optional<File> openExisting(std::string_view dosName, bool forWriting, KeptListings& kept);
   // Keeps the error and reports false.
   bool failed(int error);
   // The open's own check (a regular file; for writing, not read-only), from what a kept
   // listing's phase already saw of the file when it can.
-  static std::optional<File> checked(int fd, const std::string& hostPath, bool forWriting, KeptListings* kept);
+  static std::optional<File> checked(int fd, const std::string& hostPath, bool forWriting, KeptListings& kept);
   int fd_ = -1;
   std::string hostPath_;
   // The length that the open's own check saw, until this file is written: the steps ask for
@@ -199,8 +181,9 @@ class File {
 // leaves the old file as it was and nothing is ever written through a link. A read-only file
 // is not replaced, as under DOS.
 constexpr int newFileNames = 1000;
-std::optional<std::vector<std::string>> readTextLines(std::string_view dosName);
-bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines);
+std::optional<std::vector<std::string>> readTextLines(std::string_view dosName, KeptListings& kept);
+bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines,
+                    KeptListings& kept);
 
 // A moment on the clock that the host stamps file changes with: a file changed after the
 // stamp was taken shows a change time at or after it.
@@ -219,6 +202,6 @@ ChangeStamp changeStampNow();
 std::vector<std::string> filesChangedSince(std::string_view suffix, ChangeStamp since, KeptListings& kept);
 
 // Reads the whole of the named file; nothing on an error.
-std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName);
+std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName, KeptListings& kept);
 
 }  // namespace gridlog::files

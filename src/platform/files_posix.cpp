@@ -61,7 +61,7 @@ HostFileKind entryKind(const Resolved& r) {
   return HostFileKind::other;
 }
 
-bool removeEntry(const Resolved& r, KeptListings* kept) {
+bool removeEntry(const Resolved& r, KeptListings& kept) {
   if (fault_injection::failHere()) return false;
   if (r.known == Resolved::Known::missing || r.kind == Resolved::Kind::directory) return false;
   // unlink refuses a directory by itself.
@@ -70,7 +70,7 @@ bool removeEntry(const Resolved& r, KeptListings* kept) {
   return true;
 }
 
-RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings* kept) {
+RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings& kept) {
   if (from.known == Resolved::Known::missing) return RenameOutcome::sourceMissing;
   if (to.known == Resolved::Known::exists) return RenameOutcome::targetExists;
   // A kept listing follows a file that moves; a directory moved and every listing goes. What a
@@ -104,7 +104,7 @@ RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings
     if (::unlinkat(from.at, from.leaf.c_str(), 0) != 0) {
       ::unlinkat(to.at, to.leaf.c_str(), 0);
       // A failed rename may have left a link behind for a moment: trust no listing.
-      if (kept != nullptr) kept->forget();
+      kept.forget();
       return RenameOutcome::failed;
     }
   }
@@ -113,29 +113,31 @@ RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings
   return RenameOutcome::renamed;
 }
 
-bool existsAt(std::string_view dosName, KeptListings* kept) {
+}  // namespace
+
+bool exists(std::string_view dosName, KeptListings& kept) {
   if (fault_injection::failHere()) return false;
   return entryExists(lookUp(dosName, kept));
 }
 
-bool isDirectoryAt(std::string_view dosName, KeptListings* kept) {
+bool isDirectory(std::string_view dosName, KeptListings& kept) {
   if (fault_injection::failHere()) return false;
   return entryIsDirectory(lookUp(dosName, kept));
 }
 
-bool isRegularFileAt(std::string_view dosName, KeptListings* kept) {
+bool isRegularFile(std::string_view dosName, KeptListings& kept) {
   if (fault_injection::failHere()) return false;
   return entryIsRegularFile(lookUp(dosName, kept));
 }
 
-RenameOutcome renameDos(std::string_view fromDos, std::string_view toDos, KeptListings* kept) {
+RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos, KeptListings& kept) {
   if (fault_injection::failHere()) return RenameOutcome::failed;
   // The new name first: when it must be listed, the old one is then found in the same listing.
   Resolved to = lookUp(toDos, kept);
   return renameEntry(lookUp(fromDos, kept), to, kept);
 }
 
-RenameOutcome renameHost(const std::string& fromHost, const std::string& toHost, KeptListings* kept) {
+RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
   if (fault_injection::failHere()) return RenameOutcome::failed;
   // A name that differs from the target only in case is the same name on DOS: never a twin.
   Resolved twin = lookUp(toHost, kept);
@@ -148,7 +150,7 @@ RenameOutcome renameHost(const std::string& fromHost, const std::string& toHost,
   return renameEntry(from, to, kept);
 }
 
-RenameOutcome renameExact(const std::string& fromHost, const std::string& toHost, KeptListings* kept) {
+RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
   if (fault_injection::failHere()) return RenameOutcome::failed;
   Resolved from = lookUpHost(fromHost, kept);
   Resolved to = lookUpHost(toHost, kept);
@@ -158,7 +160,7 @@ RenameOutcome renameExact(const std::string& fromHost, const std::string& toHost
   return renameEntry(from, to, kept);
 }
 
-bool replaceHost(const std::string& fromHost, const std::string& toHost, KeptListings* kept) {
+bool replaceHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
   if (fault_injection::failHere()) return false;
   Resolved from = lookUpHost(fromHost, kept);
   Resolved to = lookUpHost(toHost, kept);
@@ -170,7 +172,7 @@ bool replaceHost(const std::string& fromHost, const std::string& toHost, KeptLis
     return false;
   }
   if (::renameat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str()) != 0) {
-    if (kept != nullptr) kept->forget();
+    kept.forget();
     return false;
   }
   keptListingChanged(kept, fromHost, false, false);
@@ -178,38 +180,16 @@ bool replaceHost(const std::string& fromHost, const std::string& toHost, KeptLis
   return true;
 }
 
-}  // namespace
-
 bool isReadOnlyHostFile(const std::string& hostPath) {
   struct stat st {};
   return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st);
 }
 
-HostFileKind hostFileKind(const std::string& hostPath) { return entryKind(lookUpHost(hostPath, nullptr)); }
 HostFileKind hostFileKind(const std::string& hostPath, KeptListings& kept) {
-  return entryKind(lookUpHost(hostPath, &kept));
-}
-RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost) {
-  return renameExact(fromHost, toHost, nullptr);
-}
-RenameOutcome renameHostExact(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
-  return renameExact(fromHost, toHost, &kept);
-}
-bool replaceHostFile(const std::string& fromHost, const std::string& toHost) {
-  return replaceHost(fromHost, toHost, nullptr);
-}
-bool replaceHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
-  return replaceHost(fromHost, toHost, &kept);
+  return entryKind(lookUpHost(hostPath, kept));
 }
 
-bool exists(std::string_view dosName) { return existsAt(dosName, nullptr); }
-bool exists(std::string_view dosName, KeptListings& kept) { return existsAt(dosName, &kept); }
-bool isDirectory(std::string_view dosName) { return isDirectoryAt(dosName, nullptr); }
-bool isDirectory(std::string_view dosName, KeptListings& kept) { return isDirectoryAt(dosName, &kept); }
-bool isRegularFile(std::string_view dosName) { return isRegularFileAt(dosName, nullptr); }
-bool isRegularFile(std::string_view dosName, KeptListings& kept) { return isRegularFileAt(dosName, &kept); }
-bool removeFile(std::string_view dosName) { return removeEntry(lookUp(dosName, nullptr), nullptr); }
-bool removeFile(std::string_view dosName, KeptListings& kept) { return removeEntry(lookUp(dosName, &kept), &kept); }
+bool removeFile(std::string_view dosName, KeptListings& kept) { return removeEntry(lookUp(dosName, kept), kept); }
 
 std::optional<FileIdentity> identityOf(const std::string& hostPath) {
   struct stat st {};
@@ -217,29 +197,12 @@ std::optional<FileIdentity> identityOf(const std::string& hostPath) {
   return idOf(st);
 }
 
-bool hostFileExists(const std::string& hostPath) { return entryExists(lookUpHost(hostPath, nullptr)); }
-bool hostFileExists(const std::string& hostPath, KeptListings& kept) {
-  return entryExists(lookUpHost(hostPath, &kept));
-}
-bool removeHostFile(const std::string& hostPath) { return removeEntry(lookUpHost(hostPath, nullptr), nullptr); }
+bool hostFileExists(const std::string& hostPath, KeptListings& kept) { return entryExists(lookUpHost(hostPath, kept)); }
 bool removeHostFile(const std::string& hostPath, KeptListings& kept) {
-  return removeEntry(lookUpHost(hostPath, &kept), &kept);
+  return removeEntry(lookUpHost(hostPath, kept), kept);
 }
 
-RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos) {
-  return renameDos(fromDos, toDos, nullptr);
-}
-RenameOutcome renameFile(std::string_view fromDos, std::string_view toDos, KeptListings& kept) {
-  return renameDos(fromDos, toDos, &kept);
-}
-RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost) {
-  return renameHost(fromHost, toHost, nullptr);
-}
-RenameOutcome renameHostFile(const std::string& fromHost, const std::string& toHost, KeptListings& kept) {
-  return renameHost(fromHost, toHost, &kept);
-}
-
-std::optional<File> File::checked(int fd, const std::string& hostPath, bool forWriting, KeptListings* kept) {
+std::optional<File> File::checked(int fd, const std::string& hostPath, bool forWriting, KeptListings& kept) {
   std::shared_ptr<detail::FileFacts> facts = detail::keptFacts(kept, hostPath);
   if (facts == nullptr) {
     struct stat st {};
@@ -248,7 +211,7 @@ std::optional<File> File::checked(int fd, const std::string& hostPath, bool forW
       return std::nullopt;
     }
     detail::FileFacts seen{st.st_mode, idOf(st), static_cast<std::uint64_t>(st.st_size)};
-    facts = kept != nullptr ? detail::keepFacts(kept, hostPath, seen) : std::make_shared<detail::FileFacts>(seen);
+    facts = detail::keepFacts(kept, hostPath, seen);
   }
   struct stat st {};
   st.st_mode = facts->mode;
@@ -258,11 +221,11 @@ std::optional<File> File::checked(int fd, const std::string& hostPath, bool forW
   }
   File file(fd, facts->length, facts->id);
   file.hostPath_ = hostPath;
-  if (kept != nullptr) file.facts_ = facts;
+  file.facts_ = facts;
   return file;
 }
 
-std::optional<File> File::openExisting(std::string_view dosName, bool forWriting, KeptListings* kept) {
+std::optional<File> File::openExisting(std::string_view dosName, bool forWriting, KeptListings& kept) {
   if (fault_injection::failHere()) return std::nullopt;
   std::string hostPath;
   // Without blocking: the open of a FIFO (a cfg.dat or lapbook.ini made with mkfifo) would wait
@@ -273,16 +236,14 @@ std::optional<File> File::openExisting(std::string_view dosName, bool forWriting
   return checked(fd, hostPath, forWriting, kept);
 }
 
-std::optional<File> File::openReadWrite(std::string_view dosName) { return openExisting(dosName, true, nullptr); }
 std::optional<File> File::openReadWrite(std::string_view dosName, KeptListings& kept) {
-  return openExisting(dosName, true, &kept);
+  return openExisting(dosName, true, kept);
 }
-std::optional<File> File::openReadOnly(std::string_view dosName) { return openExisting(dosName, false, nullptr); }
 std::optional<File> File::openReadOnly(std::string_view dosName, KeptListings& kept) {
-  return openExisting(dosName, false, &kept);
+  return openExisting(dosName, false, kept);
 }
 
-std::optional<File> File::create(std::string_view dosName, KeptListings* kept) {
+std::optional<File> File::create(std::string_view dosName, KeptListings& kept) {
   if (fault_injection::failHere()) return std::nullopt;
   Resolved r = lookUp(dosName, kept);
   int fd = -1;
@@ -303,10 +264,7 @@ std::optional<File> File::create(std::string_view dosName, KeptListings* kept) {
   return file;
 }
 
-std::optional<File> File::create(std::string_view dosName) { return create(dosName, nullptr); }
-std::optional<File> File::create(std::string_view dosName, KeptListings& kept) { return create(dosName, &kept); }
-
-std::optional<File> File::createNewHost(const std::string& hostPath, KeptListings* kept) {
+std::optional<File> File::createNewHost(const std::string& hostPath, KeptListings& kept) {
   if (fault_injection::failHere()) return std::nullopt;
   Resolved r = lookUpHost(hostPath, kept);
   int fd = ::openat(r.at, r.leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -317,7 +275,7 @@ std::optional<File> File::createNewHost(const std::string& hostPath, KeptListing
   return file;
 }
 
-std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptListings* kept) {
+std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptListings& kept) {
   if (fault_injection::failHere()) return std::nullopt;
   Resolved r = lookUpHost(hostPath, kept);
   if (r.known == Resolved::Known::missing) return std::nullopt;
@@ -325,17 +283,6 @@ std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptLis
   int fd = ::openat(r.at, r.leaf.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   return checked(fd, hostPath, true, kept);
-}
-
-std::optional<File> File::createNewHost(const std::string& hostPath) { return createNewHost(hostPath, nullptr); }
-std::optional<File> File::createNewHost(const std::string& hostPath, KeptListings& kept) {
-  return createNewHost(hostPath, &kept);
-}
-std::optional<File> File::openHostReadWrite(const std::string& hostPath) {
-  return openHostReadWrite(hostPath, nullptr);
-}
-std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptListings& kept) {
-  return openHostReadWrite(hostPath, &kept);
 }
 
 File::File(File&& other) noexcept
@@ -441,8 +388,8 @@ bool File::failed(int error) {
   return false;
 }
 
-std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName) {
-  auto file = File::openReadOnly(dosName);
+std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName, KeptListings& kept) {
+  auto file = File::openReadOnly(dosName, kept);
   if (!file) return std::nullopt;
   auto size = file->length();
   if (!size) return std::nullopt;
@@ -452,8 +399,8 @@ std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName) {
   return bytes;
 }
 
-std::optional<std::vector<std::string>> readTextLines(std::string_view dosName) {
-  auto bytes = readWhole(dosName);
+std::optional<std::vector<std::string>> readTextLines(std::string_view dosName, KeptListings& kept) {
+  auto bytes = readWhole(dosName, kept);
   if (!bytes) return std::nullopt;
   std::vector<std::string> lines;
   std::string line;
@@ -472,33 +419,34 @@ std::optional<std::vector<std::string>> readTextLines(std::string_view dosName) 
   return lines;
 }
 
-bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines) {
+bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines,
+                    KeptListings& kept) {
   std::string text;
   for (const auto& line : lines) {
     text += line;
     text += "\r\n";
   }
-  const std::string target = resolveDosPath(dosName);
+  const std::string target = resolveDosPath(dosName, kept);
   // The first free of the new file's names: whatever stands under one (the driver's own file,
   // a link) is never touched, never written through.
   std::string fresh;
   for (int number = 0; number < newFileNames && fresh.empty(); ++number) {
     std::string name(newFileDosName);
     if (number > 0) name += std::to_string(number);
-    std::string host = resolveDosPath(name);
-    if (hostFileKind(host) == HostFileKind::missing) fresh = std::move(host);
+    std::string host = resolveDosPath(name, kept);
+    if (hostFileKind(host, kept) == HostFileKind::missing) fresh = std::move(host);
   }
   if (fresh.empty()) return false;
-  auto file = File::createNewHost(fresh);
+  auto file = File::createNewHost(fresh, kept);
   if (!file) return false;
   // On the disk before it takes the name: a power loss leaves the old file or the new one,
   // whole, never an empty one.
   bool ok = file->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) && file->sync();
   ok = file->close() && ok;
   // The old file goes only when the new one is complete: a full disk costs nothing.
-  if (ok) ok = replaceHostFile(fresh, target);
+  if (ok) ok = replaceHostFile(fresh, target, kept);
   if (!ok) {
-    removeHostFile(fresh);
+    removeHostFile(fresh, kept);
     return false;
   }
   // Either file under the name is whole, so a directory that cannot be synced fails nothing.

@@ -132,7 +132,8 @@ pid_t startGame(const char* program, char* const argv[], const sigset_t& default
 }  // namespace
 
 void PosixLauncher::run(const std::string& exeName, const std::vector<std::string>& arguments) {
-  std::string program = files::resolveDosPath(exeName);
+  files::KeptListings afresh;
+  std::string program = files::resolveDosPath(exeName, afresh);
   // A bare name is taken relative to the current directory, never looked up along PATH.
   if (program.find('/') == std::string::npos) program = "./" + program;
 

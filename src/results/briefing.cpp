@@ -47,10 +47,12 @@ void makeResultsFileName(SessionState& state) { state.resultsFileName = resultsF
 void announceSession(Host& host, SessionState& state) {
   host.console.write(formatText(announcement, state.resultsFileName.c_str()));
   host.sleeper.sleep(announcementPause_s);
-  if (files::exists(state.resultsFileName.view())) {
+  // The briefing belongs to no phase (it waits): each lookup lists afresh.
+  if (files::KeptListings afresh; files::exists(state.resultsFileName.view(), afresh)) {
     host.console.write(formatText(previousResults, state.resultsFileName.c_str()));
     host.sleeper.sleep(previousResultsPause_s);
-    files::removeFile(state.resultsFileName.view());
+    files::KeptListings afterTheWait;
+    files::removeFile(state.resultsFileName.view(), afterTheWait);
   }
 }
 
