@@ -6,8 +6,7 @@
 
 #include "driver/session_driver.h"
 #include "driver/wait_second.h"
-#include "platform/signals.h"
-#include "platform/terminal_posix.h"
+#include "platform/host_services.h"
 #include "util/message.h"
 #include "util/run_end.h"
 
@@ -31,7 +30,7 @@ constexpr Message usage{
 }  // namespace
 
 int main(int argc, char** argv) {
-  gridlog::terminal::openMissingStandardDescriptors();
+  gridlog::HostServices::prepareProcess();
   std::vector<std::string> arguments(argv, argv + argc);
   if (argc == 2 && arguments[1] == "--help") {
     std::fputs(usage.c_str(), stdout);
@@ -42,27 +41,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  gridlog::signals::install();
+  gridlog::HostServices services(gridlog::waitSecond_ms);
   int status = 1;
   int signal = 0;
   {
-    gridlog::TerminalConsole console;
-    gridlog::RealSleeper sleeper(gridlog::waitSecond_ms);
-    gridlog::PosixHostQuery hostQuery;
-    gridlog::PosixLauncher launcher;
-    gridlog::Host host{console, sleeper, hostQuery, launcher};
     gridlog::SessionState state = gridlog::stateForArguments(arguments);
     try {
-      status = gridlog::runSession(host, state);
+      status = gridlog::runSession(services.host(), state);
     } catch (const gridlog::RunEnd& end) {
       status = end.status;
       signal = end.signal;
     }
-    console.endAtLineStart();
   }
-  gridlog::terminal::restoreMode();
-  // A signal that arrived after the game had ended let the run finish first.
-  if (signal == 0) signal = gridlog::signals::pending();
-  if (signal != 0) gridlog::signals::reraise(signal);
-  return status;
+  return services.finish(status, signal);
 }
