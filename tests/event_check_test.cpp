@@ -87,6 +87,12 @@ TEST(EventCheck, RefusalsLeaveTheGameDirectoryAsItWas) {
       {cfg + "names the field list 'a/gn.lst',\nwhich is not a plain file name.\n", fieldListNamed("a/gn.lst")},
       {cfg + "names the field list 'c:gn.lst',\nwhich is not a plain file name.\n", fieldListNamed("c:gn.lst")},
       {cfg + "names the field list 'g?n.lst',\nwhich is not a plain file name.\n", fieldListNamed("g\tn.lst")},
+      // names that DOS takes as a device or as another file's name
+      {cfg + "names the track 'CON',\nwhich is not a plain file name.\n", trackNamed("CON")},
+      {cfg + "names the track 'OVAL.',\nwhich is not a plain file name.\n", trackNamed("OVAL.")},
+      {cfg + "names the track 'OV*L',\nwhich is not a plain file name.\n", trackNamed("OV*L")},
+      {cfg + "names the field list 'nul.lst',\nwhich is not a plain file name.\n", fieldListNamed("nul.lst")},
+      {cfg + "names the field list 'gn.lst ',\nwhich is not a plain file name.\n", fieldListNamed("gn.lst ")},
       {"\nThe track directory 'TRACKS\\DAYTONA' does not exist.\nThe event's track text could not be installed.\n",
        trackNamed("DAYTONA")},
       {"\nThe track directory 'TRACKS\\OVAL' does not exist.\nThe event's track text could not be installed.\n",

@@ -89,6 +89,13 @@ std::vector<BadList> badLists() {
       {"entry 1, 'a/b.car', is not a plain file name", join({entry("a/b.car"), two})},
       {"entry 1, 'c:x.car', is not a plain file name", join({entry("C:X.CAR"), two})},
       {"entry 1, 'car?.car', is not a plain file name", join({entry("car\x7f.car"), two})},
+      // DOS devices and a name whose end DOS drops: a file of that name in CARS is never opened
+      {"entry 2, 'con.car', is not a plain file name", join({entry("car0.car"), entry("CON.CAR"), entry("car2.car")})},
+      {"entry 1, 'nul', is not a plain file name", join({entry("nul"), two})},
+      {"entry 3, 'aux.lst', is not a plain file name", join({two, entry("aux.lst")})},
+      {"entry 2, 'car1.car.', is not a plain file name",
+       join({entry("car0.car"), entry("car1.car."), entry("car2.car")})},
+      {"entry 1, 'car|.car', is not a plain file name", join({entry("car|.car"), two})},
       {"it names the car file 'car0.car' twice", join({entry("car0.car"), entry("CAR0.CAR"), entry("car2.car")})},
       {"it names the car file 'car1.car' twice", join({two, entry("Car1.car" + nul)})},
   };

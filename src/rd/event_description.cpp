@@ -50,11 +50,12 @@ constexpr Message onlyLatin1{"only characters U+0000..U+00FF (each stands for on
 constexpr Message missingField{"missing (%s)"};
 constexpr Message trackNameLength{"1 to %zu characters, this one has %zu"};
 constexpr Message trackNameNotPlain{
-    "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control characters): it names the "
-    "track's directory and text file"};
+    "a plain file name (no \"\\\", \"/\", \":\", any of <>\"|?* or control characters, not \".\" or \"..\", no dot "
+    "or blank at its end, not a DOS device such as CON, NUL.CAR or COM1): it names the track's directory and text "
+    "file"};
 constexpr Message listNameNotPlain{
-    "a plain file name (no \"\\\", \"/\" or \":\", not \".\" or \"..\", no control characters): it names a file "
-    "in the CARS directory"};
+    "a plain file name (no \"\\\", \"/\", \":\", any of <>\"|?* or control characters, not \".\" or \"..\", no dot "
+    "or blank at its end, not a DOS device such as CON, NUL.CAR or COM1): it names a file in the CARS directory"};
 constexpr Message listNameWithoutLst{"must contain \".lst\" (in any letter case)"};
 constexpr Message listNameTooLong{"at most %zu characters (a DOS 8.3 name), this one has %zu"};
 constexpr Message textTooLong{"at most %zu bytes, %s has %llu"};
