@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, checked under Wine: so far gridlog-rd.exe and the tests of what it is built
-# from (util, format, the Win32 whole files).
+# from (util, format, the Win32 whole files), and of the tool's Windows files (names in code
+# page 437 as "\\?\" paths, durable files, the directory lock, identities).
 #
 #   scripts/windows-check.sh
 #

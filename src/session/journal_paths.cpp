@@ -82,12 +82,16 @@ std::string parentOf(const std::string& path) {
 
 namespace {
 
-// Relative, and no ".." among its components ("\\" separates too in a DOS name).
-bool confined(std::string_view name, bool dosSeparators) {
-  if (!name.empty() && name[0] == '/') return false;
+// Relative on either host, and no ".." among its components. Windows takes a name as absolute
+// when it begins with "\\" or "/" or a drive letter ("C:"), and "\\" separates there in a host
+// path too: a journal from elsewhere could otherwise lead the undo to another drive or out of
+// the directory. A POSIX run never builds such a name.
+bool confined(std::string_view name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && name[i] != '/' && !(dosSeparators && name[i] == '\\')) continue;
+    if (i < name.size() && name[i] != '/' && name[i] != '\\') continue;
     if (name.substr(start, i - start) == "..") return false;
     start = i + 1;
   }
@@ -96,22 +100,20 @@ bool confined(std::string_view name, bool dosSeparators) {
 
 struct Confined {
   bool operator()(const JournalReplaced& r) const {
-    return confined(r.dosName, true) && confined(r.host, false) && confined(r.backup, false) &&
-           confined(r.temporary, false) && confined(r.keptOriginal, false);
+    return confined(r.dosName) && confined(r.host) && confined(r.backup) && confined(r.temporary) &&
+           confined(r.keptOriginal);
   }
-  bool operator()(const JournalCar& r) const { return confined(r.dosName, true) && confined(r.host, false); }
+  bool operator()(const JournalCar& r) const { return confined(r.dosName) && confined(r.host); }
   bool operator()(const journal_format::Launch&) const { return true; }
-  bool operator()(const journal_format::Package& r) const {
-    return confined(r.host, false) && confined(r.temporary, false);
-  }
-  bool operator()(const journal_format::PackageDone& r) const { return confined(r.host, false); }
-  bool operator()(const journal_format::CopyMade& r) const { return confined(r.host, false); }
+  bool operator()(const journal_format::Package& r) const { return confined(r.host) && confined(r.temporary); }
+  bool operator()(const journal_format::PackageDone& r) const { return confined(r.host); }
+  bool operator()(const journal_format::CopyMade& r) const { return confined(r.host); }
 };
 
 }  // namespace
 
 bool confinedToCurrentDirectory(const Header& header, const std::vector<Record>& records) {
-  if (!confined(header.tracksDir, true) || !confined(header.carsDir, true) || !confined(header.cfgName, true)) {
+  if (!confined(header.tracksDir) || !confined(header.carsDir) || !confined(header.cfgName)) {
     return false;
   }
   return std::all_of(records.begin(), records.end(), [](const Record& r) { return std::visit(Confined{}, r); });
