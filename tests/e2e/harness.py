@@ -14,6 +14,10 @@ test the same setting:
 - run_cases is the command line of a test script: --case NAME runs one case, so that CTest
   runs every case as a test of its own, in parallel. A failed case keeps its directory and
   prints the screen and the end of the transcript.
+- --target wine runs the Windows build instead: `wine gridlog.exe`, with gridlog-standin.exe as
+  the game, on the same 80x25 pty. Wine draws the console on the pty with VT sequences of its
+  own (its console keeps a screen of its own and repaints it), so a Windows session is read off
+  the emulated screen, never off the byte stream: Session(screen_only=True).
 
 Every real run waits for real: 5 seconds of briefing and 3 of announcement.
 """
@@ -301,6 +305,7 @@ class _ScreenFeed:
     def write(self, data):
         self._session.transcript += data
         self._session._stream.feed(data)
+        self._session._screen_changed()
 
     def flush(self):
         pass
@@ -309,14 +314,31 @@ class _ScreenFeed:
 class Session:
     """One run of a program on an 80x25 pseudo-terminal, in a given directory."""
 
-    def __init__(self, program, arguments=(), cwd=None, env=None, timeout_s=DEFAULT_TIMEOUT_S):
+    def __init__(self, program, arguments=(), cwd=None, env=None, timeout_s=DEFAULT_TIMEOUT_S, screen_only=False,
+                 record_mode=False):
+        """screen_only: expect() and the input waits go by the emulated screen alone (Wine's
+        console). record_mode: the program is started through a shell that first writes `stty -g`
+        of the pty to a file of the session's, so that mode_at_start() is the mode the program
+        found, however soon it changes it."""
         self.transcript = b""
         self.cwd = cwd
         self.timeout_s = timeout_s
+        self.screen_only = screen_only
         self.screen = pyte.Screen(SCREEN_COLUMNS, SCREEN_ROWS)
         self._stream = pyte.ByteStream(self.screen)
+        # screen_only: each distinct picture of the screen as the output came, and where the
+        # last expect() matched (the picture's index, the offset after the match).
+        self._pictures = [self.screen_text()]
+        self._matched = (0, 0)
+        self._output_at = time.monotonic()
+        self._mode_file = None
         environment = dict(os.environ if env is None else env)
         environment.setdefault("TERM", "vt100")
+        if record_mode:
+            descriptor, self._mode_file = tempfile.mkstemp(prefix="gridlog-e2e-mode-")
+            os.close(descriptor)
+            arguments = ["-c", 'stty -g >"$0" && exec "$@"', self._mode_file, program] + list(arguments)
+            program = "/bin/sh"
         self.child = pexpect.spawn(program, list(arguments), cwd=cwd, env=environment,
                                    dimensions=(SCREEN_ROWS, SCREEN_COLUMNS), timeout=timeout_s)
         self.child.logfile_read = _ScreenFeed(self)
@@ -329,9 +351,49 @@ class Session:
 
     def expect(self, text, timeout_s=None):
         """Waits until the output stream holds text (after what earlier waits consumed). A
-        "\\n" in text stands for the line end the pty writes (CR LF)."""
-        data = text.encode("ascii").replace(b"\n", b"\r\n")
-        self.child.expect_exact(data, timeout=self.timeout_s if timeout_s is None else timeout_s)
+        "\\n" in text stands for the line end the pty writes (CR LF).
+
+        screen_only: waits until the screen has shown text, "\\n" being the end of a row and
+        blanks at a row's end not counting: in one picture of the screen after the last match,
+        or later in the picture of the last match. (A text shown again in its old place is not
+        told from the old one: the cases expect no text twice in a run.)"""
+        if not self.screen_only:
+            data = text.encode("ascii").replace(b"\n", b"\r\n")
+            self.child.expect_exact(data, timeout=self.timeout_s if timeout_s is None else timeout_s)
+            return
+        needle = "\n".join(line.rstrip(" ") for line in text.split("\n"))
+        deadline = time.monotonic() + (self.timeout_s if timeout_s is None else timeout_s)
+        while not self._find_on_screen(needle):
+            if time.monotonic() > deadline:
+                raise AssertionError("the screen never showed %r" % text)
+            if not self.pump() and not self._find_on_screen(needle):
+                raise AssertionError("the output ended before the screen showed %r" % text)
+
+    def _screen_changed(self):
+        self._output_at = time.monotonic()
+        if self.screen_only:
+            picture = self.screen_text()
+            if picture != self._pictures[-1]:
+                self._pictures.append(picture)
+
+    def _find_on_screen(self, needle):
+        first, offset = self._matched
+        for index in range(first, len(self._pictures)):
+            at = self._pictures[index].find(needle, offset if index == first else 0)
+            if at >= 0:
+                self._matched = (index, at + len(needle))
+                return True
+        return False
+
+    def wait_for_quiet(self, quiet_s=0.25, timeout_s=None):
+        """Waits until no output has come for quiet_s: Wine's console has drawn what the program
+        wrote, and the program waits (for a key or a line, in the cases)."""
+        deadline = time.monotonic() + (self.timeout_s if timeout_s is None else timeout_s)
+        while time.monotonic() - self._output_at < quiet_s:
+            if time.monotonic() > deadline:
+                raise AssertionError("the output never paused for %.2f s" % quiet_s)
+            if not self.pump(quiet_s / 5):
+                raise AssertionError("the output ended while waiting for input")
 
     def pump(self, timeout_s=0.05):
         """Reads what output there is (up to timeout_s); False at the end of the output."""
@@ -391,15 +453,24 @@ class Session:
                 raise AssertionError("the output ended while waiting for input")
 
     def press(self, keys, timeout_s=None):
-        """Sends each key once the terminal is in single-key mode."""
+        """Sends each key once the terminal is in single-key mode. screen_only: once the output
+        has paused (Wine's console keeps the pty in raw mode throughout: the program's console
+        mode cannot be seen from here)."""
         for key in keys:
-            self._wait_for_mode(True, timeout_s)
+            if self.screen_only:
+                self.wait_for_quiet(timeout_s=timeout_s)
+            else:
+                self._wait_for_mode(True, timeout_s)
             self.child.send(key.encode("latin-1") if isinstance(key, str) else key)
             time.sleep(0.02)
 
     def type_line(self, text, timeout_s=None):
-        """Types text and Enter once the terminal reads lines (canonical mode with echo)."""
-        self._wait_for_mode(False, timeout_s)
+        """Types text and Enter once the terminal reads lines (canonical mode with echo);
+        screen_only: once the output has paused."""
+        if self.screen_only:
+            self.wait_for_quiet(timeout_s=timeout_s)
+        else:
+            self._wait_for_mode(False, timeout_s)
         self.child.send(text.encode("latin-1") + b"\r")
 
     def send_raw(self, data):
@@ -408,6 +479,11 @@ class Session:
 
     def send_signal(self, sig):
         self.child.kill(sig)
+
+    def mode_at_start(self):
+        """`stty -g` of the pty as the program found it (a Session made with record_mode)."""
+        with open(self._mode_file) as f:
+            return f.read().strip()
 
     def stty(self):
         """`stty -g` of the pty."""
@@ -429,10 +505,21 @@ class Session:
         self.terminating_signal = self.child.signalstatus
         return self.exit_status, self.terminating_signal
 
+    def has_shown(self, text):
+        """Whether the output has shown text at any time: on the screen (screen_only, "\\n" as
+        in expect()), else in the output stream."""
+        if not self.screen_only:
+            return text.encode("latin-1").replace(b"\n", b"\r\n") in self.transcript
+        needle = "\n".join(line.rstrip(" ") for line in text.split("\n"))
+        return any(needle in picture for picture in self._pictures)
+
     def close(self):
         if self.child.isalive():
             self.child.kill(signal.SIGKILL)
         self.child.close(force=True)
+        if self._mode_file:
+            os.unlink(self._mode_file)
+            self._mode_file = None
 
     def dump(self):
         """The screen and the end of the transcript, for a failure report."""
@@ -447,17 +534,35 @@ class Session:
 # Test scripts.
 
 
-class Context:
-    """What a case gets: the programs under test and a fresh directory of its own."""
+def wine_environment():
+    """Wine's settings for the Windows build's runs: the prefix CI makes once (WINEPREFIX, by
+    default ~/.cache/gridlog-wine), without its debug output, Mono or Gecko."""
+    environment = dict(os.environ)
+    environment["WINEPREFIX"] = os.environ.get("WINEPREFIX") or os.path.join(
+        os.environ.get("HOME") or "/root", ".cache", "gridlog-wine")
+    environment["WINEDEBUG"] = "-all"
+    environment["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    return environment
 
-    def __init__(self, gridlog, game, directory):
+
+class Context:
+    """What a case gets: the programs under test and a fresh directory of its own. The target
+    is "linux" (gridlog run as it is) or "wine" (gridlog.exe run by wine, read off the screen)."""
+
+    def __init__(self, gridlog, game, directory, target="linux"):
         self.gridlog = gridlog
         self.game = game
         self.directory = directory
+        self.target = target
         self.sessions = []
 
     def spawn(self, arguments=(), cwd=None, **options):
-        session = Session(self.gridlog, arguments, cwd=cwd or self.directory, **options)
+        program, arguments = self.gridlog, list(arguments)
+        if self.target == "wine":
+            program, arguments = "wine", [self.gridlog] + arguments
+            options.setdefault("env", wine_environment())
+            options.setdefault("screen_only", True)
+        session = Session(program, arguments, cwd=cwd or self.directory, **options)
         self.sessions.append(session)
         return session
 
@@ -547,22 +652,26 @@ def type_new_driver(s, exe_and_parameters=("game.exe", ""), initials="abc", race
 # Test scripts.
 
 
-def run_cases(cases):
-    """The command line of a test script: --case NAME --gridlog PATH [--game PATH]
-    [--scratch DIR]. Exit status 0 when the case passed."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--case", required=True, choices=sorted(cases))
-    parser.add_argument("--gridlog", required=True)
-    parser.add_argument("--game")
-    parser.add_argument("--scratch", help="where the case's directory is made")
-    options = parser.parse_args()
-    if options.scratch:
-        os.makedirs(options.scratch, exist_ok=True)
-    directory = tempfile.mkdtemp(prefix="e2e-%s-" % options.case, dir=options.scratch)
-    context = Context(os.path.abspath(options.gridlog),
-                      os.path.abspath(options.game) if options.game else None, directory)
+def _skip_reason_for_wine(options):
+    """Why the Windows build's runs cannot be made here, or None."""
+    for what, path in (("gridlog.exe", options.gridlog), ("gridlog-standin.exe", options.game)):
+        if not path or not os.path.isfile(path):
+            return ("the Windows build has no %s (%s): build the windows preset (cmake --preset windows && "
+                    "cmake --build build-windows) to run the session under Wine" % (what, path))
+    if shutil.which("wine") is None:
+        return "wine is not installed (apt-get install wine wine64)"
+    prefix = wine_environment()["WINEPREFIX"]
+    if not os.path.isfile(os.path.join(prefix, "system.reg")):
+        return "no Wine prefix at %s (scripts/windows-check.sh makes it)" % prefix
+    return None
+
+
+def _run_case(case, name, gridlog, game, scratch, target):
+    """Runs one case in a fresh directory; returns the directory (kept) or exits 1."""
+    directory = tempfile.mkdtemp(prefix="e2e-%s-%s-" % (name, target), dir=scratch)
+    context = Context(gridlog, game, directory, target)
     try:
-        cases[options.case](context)
+        case(context)
     except Exception:  # every failure is reported the same way, with the screen
         traceback.print_exc()
         for session in context.sessions:
@@ -572,5 +681,54 @@ def run_cases(cases):
     finally:
         for session in context.sessions:
             session.close()
-    shutil.rmtree(directory)
+    return directory
+
+
+def run_cases(cases):
+    """The command line of a test script: --case NAME --gridlog PATH [--game PATH]
+    [--scratch DIR] [--target wine [--linux-gridlog PATH --linux-game PATH]]. Exit status 0
+    when the case passed, 77 when it cannot run here (the Windows build or Wine missing).
+
+    With --target wine and the Linux build's programs named, the case runs under both, each in
+    a directory of its own, and the two directories must then hold the same files, byte for
+    byte (the game.exe in each aside): the package, the results file and every game file put
+    back."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--case", required=True, choices=sorted(cases))
+    parser.add_argument("--gridlog", required=True)
+    parser.add_argument("--game")
+    parser.add_argument("--scratch", help="where the case's directory is made")
+    parser.add_argument("--target", choices=["linux", "wine"], default="linux")
+    parser.add_argument("--linux-gridlog", help="with --target wine: the Linux build's gridlog, to compare with")
+    parser.add_argument("--linux-game", help="with --target wine: the Linux build's gridlog-standin")
+    options = parser.parse_args()
+    if options.scratch:
+        os.makedirs(options.scratch, exist_ok=True)
+
+    def absolute(path):
+        return os.path.abspath(path) if path else None
+
+    if options.target == "wine":
+        reason = _skip_reason_for_wine(options)
+        if reason:
+            print("skipped: " + reason)
+            sys.exit(77)
+    kept = []
+    if options.target == "wine" and options.linux_gridlog:
+        kept.append(_run_case(cases[options.case], options.case, absolute(options.linux_gridlog),
+                              absolute(options.linux_game), options.scratch, "linux"))
+    kept.append(_run_case(cases[options.case], options.case, absolute(options.gridlog), absolute(options.game),
+                          options.scratch, options.target))
+    if len(kept) == 2:
+        linux, wine = (tree_snapshot(directory) for directory in kept)
+        for snapshot in (linux, wine):
+            snapshot.pop("game.exe", None)
+        difference = snapshot_difference(linux, wine)
+        if difference:
+            print("the Windows build's files differ from the Linux build's (Linux: %s, Windows: %s):\n%s"
+                  % (kept[0], kept[1], difference))
+            sys.exit(1)
+        print("same files, byte for byte, from both builds: " + ", ".join(sorted(wine)))
+    for directory in kept:
+        shutil.rmtree(directory)
     print("passed: " + options.case)
