@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows build, checked under Wine: so far gridlog-rd.exe and the tests of what it is built
-# from (util, format, the Win32 whole files), and of the tool's Windows files (names in code
-# page 437 as "\\?\" paths, durable files, the directory lock, identities).
+# The Windows build, checked under Wine: gridlog-rd.exe, gridlog-standin.exe and the tests of
+# what they and the tool are built from (util, format, the Win32 whole files; the tool's
+# Windows files: names in code page 437 as "\\?\" paths, durable files, the directory lock,
+# identities; and its run: console, console events, sleep and launch).
 #
 #   scripts/windows-check.sh
 #
@@ -9,9 +10,10 @@
 #    sources, the two header-only libraries of gridlog-rd);
 # 2. makes the Wine prefix once, without fetching anything (WINEPREFIX, by default
 #    ~/.cache/gridlog-wine);
-# 3. configures and builds the windows preset (build-windows/), and checks that gridlog-rd.exe
+# 3. configures and builds the windows preset (build-windows/), and checks that every .exe
 #    imports system DLLs only;
-# 4. runs the Windows unit tests under Wine and prints GoogleTest's summary;
+# 4. runs the Windows unit tests under Wine and prints GoogleTest's summary, then the tool's
+#    console on a real console (Wine on a pseudo-terminal, tests/windows/console_win32_test.py);
 # 5. holds gridlog-rd.exe against the Linux build (the default preset's gridlog-rd) on the demo
 #    league: `event make` writes the same cfg.dat, byte for byte, and `package show --json`
 #    prints the same JSON with the same exit status, for the demo season's packages, and
@@ -21,7 +23,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-packages=(cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev libcli11-dev)
+packages=(cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev libcli11-dev
+  python3-pexpect python3-pyte)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -51,7 +54,7 @@ cmake --build --preset windows
 # Only DLLs of Windows itself: a DLL of any other name would be looked for beside the program,
 # in a game folder that drivers pass around.
 system_dlls=" kernel32.dll msvcrt.dll advapi32.dll user32.dll ntdll.dll shell32.dll ucrtbase.dll "
-for exe in build-windows/gridlog-rd.exe build-windows/gridlog_windows_tests.exe; do
+for exe in build-windows/*.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}'); do
     if [[ "$system_dlls" != *" $dll "* ]]; then
       echo "windows-check: $exe imports $dll, which is not a DLL of Windows" >&2
@@ -59,7 +62,9 @@ for exe in build-windows/gridlog-rd.exe build-windows/gridlog_windows_tests.exe;
     fi
   done
 done
-echo "gridlog-rd.exe imports: $(x86_64-w64-mingw32-objdump -p build-windows/gridlog-rd.exe | awk '/DLL Name:/ {printf "%s ", $3}')"
+for exe in gridlog-rd gridlog-standin; do
+  echo "$exe.exe imports: $(x86_64-w64-mingw32-objdump -p "build-windows/$exe.exe" | awk '/DLL Name:/ {printf "%s ", $3}')"
+done
 
 log=build-windows/windows-tests.log
 status=0
@@ -69,6 +74,12 @@ if [ "$status" -ne 0 ]; then
   echo "windows-check: the Windows unit tests failed under Wine (exit status $status); the whole run is in $log" >&2
   exit 1
 fi
+
+# The Debian python3, whose pexpect and pyte the packages above installed (not another python3
+# first on PATH).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" tests/windows/console_win32_test.py build-windows
 
 # The Linux build's gridlog-rd, for the same inputs.
 cmake --preset default "${launcher[@]}" >/dev/null

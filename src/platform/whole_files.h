@@ -100,4 +100,9 @@ std::string absolutePath(const std::string& path);
 // the terminal when standard output is one, else 80.
 int terminalWidth();
 
+// Leaves the terminal (on Windows the console) without echo and line editing, as a game that
+// ended badly, or an emulator drawing in the terminal, may leave it: the stand-in game's -r,
+// whose mode the tool must put back. False when standard input is no terminal.
+bool leaveTerminalAltered();
+
 }  // namespace gridlog::whole_files

@@ -16,12 +16,12 @@
 // Without -s or -n it asks "Save results as: " and reads a line; an empty line saves nothing.
 // It always ends with status 0: the tool does not look at the game's status.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/whole_files.h"
 #include "standin/standin_game.h"
 
 namespace {
@@ -177,9 +177,8 @@ int main(int argc, char** argv) {
 
   if (options->leaveTerminalAltered) {
     std::fflush(stdout);
-    // Through the host's stty, so the stand-in itself needs nothing beyond the standard
-    // library; the outcome does not matter to the game.
-    if (std::system("stty -echo -icanon 2>/dev/null") != 0) std::printf("The terminal was left as it was\n");
+    // The outcome does not matter to the game.
+    if (!gridlog::whole_files::leaveTerminalAltered()) std::printf("The terminal was left as it was\n");
   }
   return 0;
 }
