@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,32 @@ FileRead readFile(const std::string& path, std::uint64_t maxLength);
 // season's thousand packages are read into the same memory: the file's bytes are the first
 // `length` of the buffer; the result's own bytes stay empty.
 FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& buffer);
+
+// A file read in pieces at chosen offsets, for a format whose facts lie at known places: a
+// season's thousand packages of 100 KB each are judged by their head, their trailer and a few
+// race CFG bytes. Opened and checked once, as readFileInto opens and checks (a longer file than
+// the limit, a FIFO, a device or a folder is refused before any read), and closed when it goes.
+class FilePieces {
+ public:
+  FilePieces(const std::string& path, std::uint64_t maxLength);
+  ~FilePieces();
+  FilePieces(const FilePieces&) = delete;
+  FilePieces& operator=(const FilePieces&) = delete;
+  FilePieces(FilePieces&&) = delete;
+  FilePieces& operator=(FilePieces&&) = delete;
+
+  // Outcome read: the file is open and `length` is its length as opened; otherwise as
+  // readFileInto says (unreadable with the reason, or tooLong with the length). Its bytes stay
+  // empty.
+  const FileRead& opened() const { return opened_; }
+  // The file's bytes from `offset` on into `into`, fewer where the file ends first: how many, or
+  // nothing when a read fails (or the file is not open).
+  std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> into);
+
+ private:
+  FileRead opened_;
+  std::intptr_t handle_ = -1;  // the host's descriptor or handle; -1 when none is open
+};
 
 // Makes the file of this name hold exactly these bytes, replacing a file or a link of that name
 // (never what a link points to). Its folder must exist. False, with the system's reason, when

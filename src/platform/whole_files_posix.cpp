@@ -151,26 +151,43 @@ bool listInto(const std::string& root, const std::string& relative, bool recursi
   return true;
 }
 
+// One open, then everything from the open file: a name that changes meanwhile cannot make the
+// check and the read see two files. O_NONBLOCK: a FIFO under the name must not wait for a
+// writer (the check below refuses it); O_NOCTTY: a terminal never becomes the program's own.
+// The descriptor of a regular file of at most maxLength bytes (result read, with its length);
+// -1 otherwise, with the result saying why.
+int openChecked(const std::string& path, std::uint64_t maxLength, FileRead& result) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    result = unreadable(systemReason(cannotBeOpened));
+    return -1;
+  }
+  Closer closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result = unreadable(systemReason(lengthUnknown));
+  } else if (S_ISDIR(st.st_mode)) {
+    result = unreadable(std::strerror(EISDIR));
+  } else if (!S_ISREG(st.st_mode)) {
+    result = unreadable(notRegular.c_str());
+  } else {
+    result = FileRead{};
+    // The length of the file as it was opened: a sparse file of a terabyte is refused here.
+    result.length = static_cast<std::uint64_t>(st.st_size);
+    result.outcome = result.length > maxLength ? FileRead::Outcome::tooLong : FileRead::Outcome::read;
+  }
+  if (result.outcome != FileRead::Outcome::read) return -1;
+  closer.fd = -1;
+  return fd;
+}
+
 }  // namespace
 
 FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& buffer) {
-  // One open, then everything from the open file: a name that changes meanwhile cannot make the
-  // check and the read see two files. O_NONBLOCK: a FIFO under the name must not wait for a
-  // writer (the check below refuses it); O_NOCTTY: a terminal never becomes the program's own.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return unreadable(systemReason(cannotBeOpened));
-  const Closer closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return unreadable(systemReason(lengthUnknown));
-  if (S_ISDIR(st.st_mode)) return unreadable(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) return unreadable(notRegular.c_str());
   FileRead result;
-  // The length of the file as it was opened: a sparse file of a terabyte is refused here.
-  result.length = static_cast<std::uint64_t>(st.st_size);
-  if (result.length > maxLength) {
-    result.outcome = FileRead::Outcome::tooLong;
-    return result;
-  }
+  const int fd = openChecked(path, maxLength, result);
+  if (fd < 0) return result;
+  const Closer closer{fd};
   // Straight into the kept buffer, in one read asking one byte more than the file had: a regular
   // file that gives fewer bytes than asked has ended. A file that grows meanwhile is read on,
   // never past one byte beyond the limit. The buffer only grows, so a season's packages are read
@@ -198,6 +215,30 @@ FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& b
   }
   result.outcome = FileRead::Outcome::read;
   return result;
+}
+
+FilePieces::FilePieces(const std::string& path, std::uint64_t maxLength) {
+  handle_ = openChecked(path, maxLength, opened_);
+}
+
+FilePieces::~FilePieces() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::optional<std::size_t> FilePieces::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (handle_ < 0) return std::nullopt;
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ssize_t n =
+        ::pread(static_cast<int>(handle_), into.data() + got, into.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
 }
 
 CreateOutcome createFile(const std::string& path, ByteSpan bytes) {

@@ -215,29 +215,44 @@ bool isAbsolute(const std::string& path) {
          (path[2] == '/' || path[2] == '\\');
 }
 
-}  // namespace
-
-FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& buffer) {
-  // One open, then everything from the open handle: a name that changes meanwhile cannot make
-  // the check and the read see two files. A read follows a link, as on POSIX; backup semantics
-  // let a folder be opened, so that it is refused as a folder.
+// One open, then everything from the open handle: a name that changes meanwhile cannot make
+// the check and the read see two files. A read follows a link, as on POSIX; backup semantics
+// let a folder be opened, so that it is refused as a folder. The handle of a disk file of at
+// most maxLength bytes (result read, with its length); INVALID_HANDLE_VALUE otherwise, with
+// the result saying why.
+HANDLE openChecked(const std::string& path, std::uint64_t maxLength, FileRead& result) {
   const HANDLE opened = openName(path, GENERIC_READ, shareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-  if (opened == INVALID_HANDLE_VALUE) return unreadable(systemReason(cannotBeOpened));
-  const Handle handle{opened};
+  if (opened == INVALID_HANDLE_VALUE) {
+    result = unreadable(systemReason(cannotBeOpened));
+    return INVALID_HANDLE_VALUE;
+  }
+  Handle handle{opened};
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(opened, &info) == 0) {
     // A console, NUL or a pipe has no such information: not a file on a disk.
-    if (::GetFileType(opened) != FILE_TYPE_DISK) return unreadable(notRegular.c_str());
-    return unreadable(systemReason(lengthUnknown));
+    result = ::GetFileType(opened) != FILE_TYPE_DISK ? unreadable(notRegular.c_str())
+                                                     : unreadable(systemReason(lengthUnknown));
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    result = unreadable(std::strerror(EISDIR));
+  } else if (::GetFileType(opened) != FILE_TYPE_DISK) {
+    result = unreadable(notRegular.c_str());
+  } else {
+    result = FileRead{};
+    result.length = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32U) | info.nFileSizeLow;
+    result.outcome = result.length > maxLength ? FileRead::Outcome::tooLong : FileRead::Outcome::read;
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return unreadable(std::strerror(EISDIR));
-  if (::GetFileType(opened) != FILE_TYPE_DISK) return unreadable(notRegular.c_str());
+  if (result.outcome != FileRead::Outcome::read) return INVALID_HANDLE_VALUE;
+  handle.handle = INVALID_HANDLE_VALUE;
+  return opened;
+}
+
+}  // namespace
+
+FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& buffer) {
   FileRead result;
-  result.length = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32U) | info.nFileSizeLow;
-  if (result.length > maxLength) {
-    result.outcome = FileRead::Outcome::tooLong;
-    return result;
-  }
+  const HANDLE opened = openChecked(path, maxLength, result);
+  if (opened == INVALID_HANDLE_VALUE) return result;
+  const Handle handle{opened};
   // As on POSIX: into the kept buffer, asking one byte more than the file had, and on while it
   // grows, never past one byte beyond the limit.
   constexpr std::size_t piece = 65536;
@@ -261,6 +276,39 @@ FileRead readFileInto(const std::string& path, std::uint64_t maxLength, Bytes& b
   }
   result.outcome = FileRead::Outcome::read;
   return result;
+}
+
+FilePieces::FilePieces(const std::string& path, std::uint64_t maxLength) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): a HANDLE kept in the header's host-neutral slot
+  handle_ = reinterpret_cast<std::intptr_t>(openChecked(path, maxLength, opened_));
+}
+
+FilePieces::~FilePieces() {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::optional<std::size_t> FilePieces::readAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (handle_ == -1) return std::nullopt;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+  const auto opened = reinterpret_cast<HANDLE>(handle_);
+  std::size_t got = 0;
+  while (got < into.size()) {
+    // A read at an offset of its own, as pread: the handle's position is not asked.
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + got;
+    at.Offset = static_cast<DWORD>(from & 0xffffffffU);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32U);
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(into.size() - got, 1U << 30U));
+    DWORD n = 0;
+    if (::ReadFile(opened, into.data() + got, asked, &n, &at) == 0) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
 }
 
 CreateOutcome createFile(const std::string& path, ByteSpan bytes) {

@@ -12,6 +12,7 @@
 #include "format/results_package.h"
 #include "platform/whole_files.h"
 #include "rd/latin1.h"
+#include "rd/package_pieces.h"
 #include "rd/package_report.h"
 #include "util/fixed_text.h"
 #include "util/format_text.h"
@@ -448,25 +449,34 @@ SeasonJudgement judgeSeasonFiles(const SeasonDescription& season, const std::vec
   std::vector<std::optional<std::size_t>> copyOf(files.size());
   std::map<std::size_t, Bytes> kept;
   // One file in memory at a time, always in the same buffer: a season's folder may hold
-  // thousands of packages.
+  // thousands of packages. Of a package that no other shares its name with, only the pieces
+  // that judging looks at are read; one that may be a copy is read whole, to be compared.
   Bytes buffer;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& f = files[i];
-    auto read = whole_files::readFileInto(f.path, package_format::maxPackageLength, buffer);
+    PackagePieces read;
+    if (shared[i]) {
+      auto whole = whole_files::readFileInto(f.path, package_format::maxPackageLength, buffer);
+      read = {whole.outcome, whole.length, std::move(whole.reason), {}};
+      if (whole.outcome == whole_files::FileRead::Outcome::read) {
+        read.bytes = ByteSpan(buffer).first(static_cast<std::size_t>(whole.length));
+      }
+    } else {
+      read = readPackagePieces(f.path, buffer);
+    }
     if (read.outcome == whole_files::FileRead::Outcome::read) {
-      auto bytes = ByteSpan(buffer).first(static_cast<std::size_t>(read.length));
       if (shared[i]) {
         for (std::size_t k : sameNameBefore[i]) {
           auto earlier = kept.find(k);
           if (earlier != kept.end() &&
-              std::equal(earlier->second.begin(), earlier->second.end(), bytes.begin(), bytes.end())) {
+              std::equal(earlier->second.begin(), earlier->second.end(), read.bytes.begin(), read.bytes.end())) {
             copyOf[i] = k;
             break;
           }
         }
-        if (!copyOf[i]) kept.emplace(i, Bytes(bytes.begin(), bytes.end()));
+        if (!copyOf[i]) kept.emplace(i, Bytes(read.bytes.begin(), read.bytes.end()));
       }
-      packages.push_back(judgePackage(season, f.relative, bytes, raceCfgLength));
+      packages.push_back(judgePackage(season, f.relative, read.bytes, raceCfgLength));
     } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
       packages.push_back(tooLongPackage(f.relative, read.length));
     } else {

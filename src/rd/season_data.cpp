@@ -1,6 +1,9 @@
 // The season as data: CSV for a spreadsheet and JSON for other tools, with the same values.
 // Bytes from packages (file names, initials, track names) stand as the Latin-1 characters they
 // are, as in `package show --json`; texts of the season file stand as the file has them.
+#include <array>
+#include <charconv>
+
 #include "rd/latin1.h"
 #include "rd/season_writers.h"
 
@@ -8,22 +11,26 @@ namespace gridlog::rd {
 namespace {
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
+void appendCsvField(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
 
-void csvRow(std::string& out, std::initializer_list<std::string> fields) {
+// The fields may be temporaries of the caller's expression: they live until the row is made.
+void csvRow(std::string& out, std::initializer_list<std::string_view> fields) {
   bool first = true;
   for (const auto& f : fields) {
     if (!first) out += ',';
     first = false;
-    out += csvField(f);
+    appendCsvField(out, f);
   }
   // RFC 4180 ends every record with CR LF.
   out += "\r\n";
@@ -40,13 +47,13 @@ Json keyList(const std::string& keys) {
   return list;
 }
 
-std::string driverName(const SeasonDescription& s, const std::optional<std::size_t>& driver) {
-  return driver ? s.drivers[*driver].name : std::string();
+std::string_view driverName(const SeasonDescription& s, const std::optional<std::size_t>& driver) {
+  return driver ? std::string_view(s.drivers[*driver].name) : std::string_view();
 }
 
-std::string raceName(const SeasonDescription& s, const std::optional<int>& race) {
+std::string_view raceName(const SeasonDescription& s, const std::optional<int>& race) {
   const SeasonRace* r = race ? s.findRace(*race) : nullptr;
-  return r ? r->name : std::string();
+  return r ? std::string_view(r->name) : std::string_view();
 }
 
 std::string text(const std::optional<int>& n) { return n ? std::to_string(*n) : std::string(); }
@@ -54,8 +61,8 @@ std::string text(const std::optional<char>& key) { return key ? std::string(1, *
 
 std::string decisionText(const std::optional<Decision>& d) { return d ? decisionName(*d) : ""; }
 
-std::string driverName(const SeasonDescription& s, const Disqualification& d) {
-  return d.driver ? s.drivers[*d.driver].name : std::string();
+std::string_view driverName(const SeasonDescription& s, const Disqualification& d) {
+  return d.driver ? std::string_view(s.drivers[*d.driver].name) : std::string_view();
 }
 
 }  // namespace
@@ -63,6 +70,8 @@ std::string driverName(const SeasonDescription& s, const Disqualification& d) {
 std::string seasonCsv(const SeasonView& view) {
   const SeasonDescription& s = view.season;
   std::string out;
+  constexpr std::size_t rowGuess = 96;
+  out.reserve((view.judgement.packages.size() + view.judgement.missing.size() + 1) * rowGuess);
   csvRow(out, {"file", "race", "race_name", "division", "session", "initials", "driver", "track", "verdicts", "details",
                "decision", "reason"});
   for (const auto& p : view.judgement.packages) {
@@ -92,114 +101,145 @@ std::string seasonCsv(const SeasonView& view) {
 
 namespace {
 
-// A text as a JSON string. The texts are UTF-8 already: a package's bytes stand as the Latin-1
-// characters they are, and the season file's texts were read as JSON.
-void addString(std::string& out, std::string_view text) {
+// A text as a JSON string, appended. The texts are UTF-8 already (the season file's texts were
+// read as JSON); with `latin1`, the text is a package's bytes and each byte stands as the
+// Latin-1 character it is. Runs of plain characters are appended whole: a season's thousand
+// records are a quarter of a megabyte.
+void appendString(std::string& out, std::string_view text, bool latin1 = false) {
   out += '"';
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    const bool plain = c != '"' && c != '\\' && u >= 0x20 && (!latin1 || u < 0x80);
+    if (plain) continue;
+    out.append(text, plainFrom, i - plainFrom);
+    plainFrom = i + 1;
+    if (u >= 0x80) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
     } else if (u < 0x20) {
       constexpr const char* hex = "0123456789abcdef";
       out += "\\u00";
       out += hex[u >> 4];
       out += hex[u & 0xF];
     } else {
+      out += '\\';
       out += c;
     }
   }
+  out.append(text, plainFrom, text.size() - plainFrom);
   out += '"';
 }
 
 template <typename T>
-void addNumber(std::string& out, const std::optional<T>& n) {
-  out += n ? std::to_string(*n) : "null";
+void appendNumber(std::string& out, const std::optional<T>& n) {
+  if (!n) {
+    out += "null";
+    return;
+  }
+  std::array<char, 24> digits{};
+  auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *n).ptr;
+  out.append(digits.data(), end);
 }
 
 // A string, or null when the fact is not known.
-void addStringOrNull(std::string& out, bool known, std::string_view text) {
+void appendStringOrNull(std::string& out, bool known, std::string_view text, bool latin1 = false) {
   if (known) {
-    addString(out, text);
+    appendString(out, text, latin1);
   } else {
     out += "null";
   }
 }
 
-void addKey(std::string& out, const char* key, bool first = false) {
+void appendKey(std::string& out, std::string_view key, bool first = false) {
   if (!first) out += ", ";
   out += '"';
   out += key;
   out += "\": ";
 }
 
-}  // namespace
-
-// One package's record on one line, written as it is made: a season of a thousand packages
+// One package's record on one line, appended as it is made: a season of a thousand packages
 // would otherwise build a document of them first.
-std::string packageRecord(const SeasonDescription& s, const JudgedPackage& p) {
-  std::string out = "{";
-  addKey(out, "file", true);
-  addString(out, utf8FromLatin1(p.file));
-  addKey(out, "race");
-  addNumber(out, p.race);
-  addKey(out, "division");
-  addStringOrNull(out, p.division.has_value(), p.division ? std::string(1, *p.division) : std::string());
-  addKey(out, "session");
-  addStringOrNull(out, p.session.has_value(), p.session ? std::string(1, *p.session) : std::string());
-  addKey(out, "initials");
-  addStringOrNull(out, p.initials.has_value(), p.initials ? utf8FromLatin1(*p.initials) : std::string());
-  addKey(out, "driver");
-  addStringOrNull(out, p.driver.has_value(), p.driver ? s.drivers[*p.driver].name : std::string());
-  addKey(out, "track");
-  addStringOrNull(out, p.track.has_value(), p.track ? utf8FromLatin1(*p.track) : std::string());
-  addKey(out, "carCount");
-  addNumber(out, p.carCount);
-  addKey(out, "verifyFlag");
-  addNumber(out, p.verifyFlag);
-  addKey(out, "verdicts");
+void appendPackageRecord(std::string& out, const SeasonDescription& s, const JudgedPackage& p) {
+  const char division = p.division.value_or(' ');
+  const char session = p.session.value_or(' ');
+  out += '{';
+  appendKey(out, "file", true);
+  appendString(out, p.file, true);
+  appendKey(out, "race");
+  appendNumber(out, p.race);
+  appendKey(out, "division");
+  appendStringOrNull(out, p.division.has_value(), std::string_view(&division, 1));
+  appendKey(out, "session");
+  appendStringOrNull(out, p.session.has_value(), std::string_view(&session, 1));
+  appendKey(out, "initials");
+  appendStringOrNull(out, p.initials.has_value(), p.initials ? std::string_view(*p.initials) : "", true);
+  appendKey(out, "driver");
+  appendStringOrNull(out, p.driver.has_value(), p.driver ? std::string_view(s.drivers[*p.driver].name) : "");
+  appendKey(out, "track");
+  appendStringOrNull(out, p.track.has_value(), p.track ? std::string_view(*p.track) : "", true);
+  appendKey(out, "carCount");
+  appendNumber(out, p.carCount);
+  appendKey(out, "verifyFlag");
+  appendNumber(out, p.verifyFlag);
+  appendKey(out, "verdicts");
   out += '[';
   for (std::size_t i = 0; i < p.verdicts.size(); ++i) {
     if (i > 0) out += ", ";
-    addString(out, verdictName(p.verdicts[i]));
+    appendString(out, verdictName(p.verdicts[i]));
   }
   out += ']';
-  addKey(out, "details");
+  appendKey(out, "details");
   out += '[';
   for (std::size_t i = 0; i < p.details.size(); ++i) {
     if (i > 0) out += ", ";
-    addString(out, p.details[i]);
+    appendString(out, p.details[i]);
   }
   out += ']';
-  addKey(out, "decision");
-  addStringOrNull(out, p.decision.has_value(), p.decision ? decisionName(*p.decision) : std::string());
-  addKey(out, "reason");
-  addStringOrNull(out, p.decision.has_value(), p.decision ? p.reason : std::string());
-  return out + "}";
+  appendKey(out, "decision");
+  appendStringOrNull(out, p.decision.has_value(), p.decision ? decisionName(*p.decision) : "");
+  appendKey(out, "reason");
+  appendStringOrNull(out, p.decision.has_value(), p.decision ? std::string_view(p.reason) : "");
+  out += '}';
+}
+
+}  // namespace
+
+std::string packageRecord(const SeasonDescription& s, const JudgedPackage& p) {
+  std::string out;
+  appendPackageRecord(out, s, p);
+  return out;
 }
 
 Json seasonJson(const SeasonView& view) { return seasonJson(view, true); }
 
 std::string seasonJsonText(const SeasonView& view) {
-  std::string text = seasonJson(view, false).dump(2, ' ', false, Json::error_handler_t::replace);
-  // The packages' records spliced in where the document holds their empty list: a key at the
-  // top level stands on its own line, and no text inside a string holds an unescaped quote.
+  const std::string document = seasonJson(view, false).dump(2, ' ', false, Json::error_handler_t::replace);
+  // The packages' records go where the document holds their empty list (a key at the top level
+  // stands on its own line, and no text inside a string holds an unescaped quote), all in one
+  // buffer: the document's text before the list, the records, the text after it.
   constexpr std::string_view packagesKey = "packages";
   std::string keyLine = "\n  \"";  // in steps: g++ 12 at -O3 sees an overlap in "..." + text
   keyLine += packagesKey;
   keyLine += "\": [";
   const std::string emptyList = keyLine + "]";
-  std::string records = keyLine;
+  const auto at = document.find(emptyList);
+  if (at == std::string::npos) return document + "\n";
+  constexpr std::size_t recordGuess = 320;
   const auto& packages = view.judgement.packages;
+  std::string out;
+  out.reserve(document.size() + packages.size() * recordGuess);
+  out.append(document, 0, at);
+  out += keyLine;
   for (std::size_t i = 0; i < packages.size(); ++i) {
-    records += i == 0 ? "\n    " : ",\n    ";
-    records += packageRecord(view.season, packages[i]);
+    out += i == 0 ? "\n    " : ",\n    ";
+    appendPackageRecord(out, view.season, packages[i]);
   }
-  records += packages.empty() ? "]" : "\n  ]";
-  auto at = text.find(emptyList);
-  if (at != std::string::npos) text.replace(at, emptyList.size(), records);
-  return text + "\n";
+  out += packages.empty() ? "]" : "\n  ]";
+  out.append(document, at + emptyList.size());
+  out += '\n';
+  return out;
 }
 
 Json seasonJson(const SeasonView& view, bool withPackages) {

@@ -11,31 +11,42 @@ namespace gridlog::rd {
 namespace {
 
 // & < > " as entities; ':' too, so that no text, whatever it holds, can make an address of
-// another site appear in the page.
+// another site appear in the page. Appended, runs of plain characters whole: a season's grid
+// is a thousand cells.
+void appendEscaped(std::string& out, std::string_view text) {
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* entity = nullptr;
+    switch (text[i]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case ':':
+        entity = "&#58;";
+        break;
+      default:
+        continue;
+    }
+    out.append(text, plainFrom, i - plainFrom);
+    out += entity;
+    plainFrom = i + 1;
+  }
+  out.append(text, plainFrom, text.size() - plainFrom);
+}
+
 std::string escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case ':':
-        out += "&#58;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  appendEscaped(out, text);
   return out;
 }
 
@@ -70,8 +81,12 @@ const CellStyle* styleOf(const std::vector<Verdict>& verdicts) {
   return nullptr;
 }
 
-std::string codeSpan(const char* className, const std::string& code) {
-  return std::string("<span class=\"code ") + className + "\">" + escaped(code) + "</span>";
+void appendCodeSpan(std::string& out, const char* className, std::string_view code) {
+  out += "<span class=\"code ";
+  out += className;
+  out += "\">";
+  appendEscaped(out, code);
+  out += "</span>";
 }
 
 // The grid is built for a real season: 30 races of two sessions are 60 columns. Each column
@@ -127,26 +142,31 @@ ul.problems li { margin: 0.25rem 0; overflow-wrap: anywhere; }
 
 std::string nameOf(const SeasonDriver& d);
 
-std::string cellHtml(const SeasonView& v, const GridCell& cell) {
+void appendCell(std::string& out, const SeasonView& v, const GridCell& cell) {
   const SeasonJudgement& j = v.judgement;
-  std::string title = cell.disqualified ? decisionName(Decision::disqualified)
-                      : cell.upcoming   ? std::string("to come")
-                                        : verdictsJoined(cell.verdicts, ", ");
-  std::string out = "<td class=\"cell\" title=\"" + escaped(title) + "\">";
+  out += "<td class=\"cell\" title=\"";
   if (cell.disqualified) {
-    out += codeSpan(disqualifiedClass, disqualifiedCode);
+    appendEscaped(out, decisionName(Decision::disqualified));
   } else if (cell.upcoming) {
-    out += codeSpan(upcomingClass, upcomingCode);
+    out += "to come";
+  } else {
+    appendEscaped(out, verdictsJoined(cell.verdicts, ", "));
+  }
+  out += "\">";
+  if (cell.disqualified) {
+    appendCodeSpan(out, disqualifiedClass, disqualifiedCode);
+  } else if (cell.upcoming) {
+    appendCodeSpan(out, upcomingClass, upcomingCode);
   } else if (cell.packages.empty() && !cell.verdicts.empty()) {
-    out += codeSpan(styleOf(cell.verdicts)->className, verdictCode(Verdict::missing));
+    appendCodeSpan(out, styleOf(cell.verdicts)->className, verdictCode(Verdict::missing));
   }
   // Each package of the cell with its own code and colour: a resent session shows both.
   for (std::size_t i : cell.packages) {
     if (cell.disqualified) break;
     const CellStyle* style = styleOf(j.packages[i].verdicts);
-    out += codeSpan(style ? style->className : "", packageCode(j.packages[i]));
+    appendCodeSpan(out, style ? style->className : "", packageCode(j.packages[i]));
   }
-  return out + "</td>";
+  out += "</td>";
 }
 
 void writeGrid(std::string& out, const SeasonView& v) {
@@ -169,7 +189,7 @@ void writeGrid(std::string& out, const SeasonView& v) {
            escapedBytes(row.initials) + "</span>";
     out += row.driver ? nameOf(s.drivers[*row.driver]) : escaped(whole);
     out += "</th>";
-    for (std::size_t c = 0; c < g.columns.size(); ++c) out += cellHtml(v, g.cells[r][c]);
+    for (std::size_t c = 0; c < g.columns.size(); ++c) appendCell(out, v, g.cells[r][c]);
     out += "</tr>\n";
   }
   out += "</tbody></table></div>\n<ul class=\"legend\">";
@@ -266,7 +286,11 @@ void writeProblems(std::string& out, const SeasonView& v) {
 std::string seasonHtml(const SeasonView& v) {
   const SeasonDescription& s = v.season;
   const SeasonJudgement& j = v.judgement;
-  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  constexpr std::size_t cellGuess = 80;
+  constexpr std::size_t restGuess = 16384;
+  std::string out;
+  out.reserve(v.grid.rows.size() * v.grid.columns.size() * cellGuess + restGuess);
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<title>" + escaped(s.league) + ", season " + escaped(s.season) + "</title>\n<style>" + styleSheet +
          "</style>\n</head>\n<body>\n<main>\n";
