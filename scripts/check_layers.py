@@ -34,6 +34,7 @@ LAYERS = {
     "driver": {"driver"} | STEPS | BELOW_STEPS,
     "rd": {"rd", "format", "util", "platform/whole_files.h"},
     "standin": {"standin", "util", "platform/whole_files.h"},
+    "dosbox": {"dosbox", "util", "platform/whole_files.h", "platform/dosbox_host.h"},
 }
 HOST_LAYER = "platform"
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")

@@ -38,10 +38,13 @@ PROGRAMS = {
     # The program's own folders under src/; the files of SHARED that they include join them.
     "gridlog": ["driver", "event", "cars", "results", "session"],
     "gridlog-rd": ["rd"],
+    "gridlog-dosbox": ["dosbox"],
 }
 SHARED = ["format", "platform", "util"]
-PAGES = {"gridlog": "man/gridlog.1.scd", "gridlog-rd": "man/gridlog-rd.1.scd"}
-LISTING_HEADINGS = {"gridlog": "### Every message of gridlog", "gridlog-rd": "### Every message of gridlog-rd"}
+PAGES = {"gridlog": "man/gridlog.1.scd", "gridlog-rd": "man/gridlog-rd.1.scd",
+         "gridlog-dosbox": "man/gridlog-dosbox.1.scd"}
+LISTING_HEADINGS = {"gridlog": "### Every message of gridlog", "gridlog-rd": "### Every message of gridlog-rd",
+                    "gridlog-dosbox": "### Every message of gridlog-dosbox"}
 PAGE_SECTION = "# EVERY MESSAGE"
 # The sections that quote a message in passing, in double quotes, where '...' stands for what
 # the program fills in (or leaves a part out): each piece between two '...' must stand in one
@@ -51,10 +54,12 @@ QUOTING = {
                 ("man/gridlog.1.scd", "# THE DIALOGUE"), ("man/gridlog.1.scd", "# WHEN A RUN IS CUT OFF"),
                 ("man/gridlog.1.scd", "# MESSAGES")],
     "gridlog-rd": [],
+    "gridlog-dosbox": [],
 }
-CHECKED = {"gridlog", "gridlog-rd"}  # the programs whose messages are held against the lists
+CHECKED = {"gridlog", "gridlog-rd", "gridlog-dosbox"}  # the programs whose messages are held against the lists
 # Files whose texts are a document's, written to a file, not messages on the screen.
-DOCUMENTS = {"src/rd/season_html.cpp"}  # the season's web page
+# the season's web page; the DOSBox launcher's configuration for DOSBox and DOSBox's commands
+DOCUMENTS = {"src/rd/season_html.cpp", "src/dosbox/dosbox_commands.cpp"}
 SOURCE_SUFFIXES = (".h", ".cpp")
 MESSAGE_HEADER = "src/util/message.h"  # the type itself: no message in it
 

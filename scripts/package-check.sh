@@ -97,7 +97,7 @@ expected="$work/deb-expected"
   echo usr/share/doc/gridlog/copyright
   echo usr/share/doc/gridlog/changelog.Debian.gz
   (cd demo && find game -type f | sed 's|^|usr/share/doc/gridlog/examples/|')
-  for example in event.json oval-league.txt make_sample_files.py dosbox/GAME.BAT dosbox/dbox.cfg dosbox/dbox.exe; do
+  for example in event.json oval-league.txt make_sample_files.py dosbox/GAME.BAT dosbox/dbox.cfg; do
     echo "usr/share/doc/gridlog/examples/$(basename "$example")"
   done
 } | sort >"$expected"

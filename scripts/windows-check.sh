@@ -14,6 +14,8 @@
 #    imports system DLLs only;
 # 4. runs the Windows unit tests under Wine and prints GoogleTest's summary, then the tool's
 #    console on a real console (Wine on a pseudo-terminal, tests/windows/console_win32_test.py);
+# 4b. runs the DOSBox launcher gridlog-dosbox.exe against a stand-in for DOSBox
+#    (tests/windows/dosbox_check.sh: its arguments, dbox.conf, dbox.log);
 # 5. holds gridlog-rd.exe against the Linux build (the default preset's gridlog-rd) on the demo
 #    league: `event make` writes the same cfg.dat, byte for byte, and `package show --json`
 #    prints the same JSON with the same exit status, for the demo season's packages, and
@@ -80,6 +82,9 @@ fi
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 "$python" tests/windows/console_win32_test.py build-windows
+
+# The DOSBox launcher, against a stand-in for DOSBox that writes down what it was handed.
+bash tests/windows/dosbox_check.sh build-windows
 
 # The Linux build's gridlog-rd, for the same inputs.
 cmake --preset default "${launcher[@]}" >/dev/null

@@ -1,17 +1,19 @@
 """End-to-end: a session whose game is a DOS program run under DOSBox, set up as the README's
 recipe says.
 
-The sample game directory gets the recipe's wrapper dbox.exe and the DOS stand-in GAME.BAT
-(demo/dosbox/), and a dbox.cfg that names GAME.BAT as the DOS game. gridlog is started as
-`gridlog dbox.exe OVAL abcr07g5.stn`, so the wrapper gets the track's name and the announced
-name as its arguments and hands them on to GAME.BAT inside DOSBox, which reads the patched
+The sample game directory gets the recipe's launcher dbox.exe (the built gridlog-dosbox,
+GRIDLOG_DOSBOX_LAUNCHER) and the DOS stand-in GAME.BAT (demo/dosbox/), and a dbox.cfg that
+names GAME.BAT as the DOS game. gridlog is started as `gridlog dbox.exe OVAL abcr07g5.stn`,
+so the launcher gets the track's name and the announced name as its arguments and hands them
+on to GAME.BAT inside DOSBox, which reads the patched
 track text and race CFG file and saves them, concatenated, as the results file; DOS writes its
 name upper-cased. DOSBox runs headless (SDL's dummy video and audio drivers) with a temporary
 HOME. Its exit status carries nothing, so the case checks the files: the results file, the
 package built from it, and every game file back byte for byte; and that nothing of DOSBox's
-own output reached the driver's screen (it is in dbox.log). A second case runs the wrapper
+own output reached the driver's screen (it is in dbox.log). A second case runs the launcher
 alone: it says so when no game is named, DBOX_GAME wins over dbox.cfg, and the
-configuration it wrote on its first run is kept on the next.
+configuration it wrote on its first run is kept on the next. (test_dosbox_launcher.py holds
+the launcher to the rest of its promises with a stand-in for DOSBox.)
 
 Where dosbox is not installed or cannot start headless, the script ends with status 77,
 which CTest reports as a skipped test.
@@ -44,7 +46,7 @@ def headless_environment(home):
 
 def dosbox_runs_headless():
     """Whether dosbox is there and can run a DOS command that writes a file, without a display.
-    Asked of dosbox directly, not through the wrapper: a wrapper that fails must fail the test."""
+    Asked of dosbox directly, not through the launcher: a launcher that fails must fail the test."""
     dosbox = shutil.which("dosbox")
     if dosbox is None:
         print("skipped: no dosbox on PATH")
@@ -74,11 +76,10 @@ def dosbox_runs_headless():
 
 
 def install_recipe(g, game="GAME.BAT"):
-    """The README's steps: the wrapper (executable), the DOS stand-in, and dbox.cfg naming
+    """The README's steps: the launcher as dbox.exe, the DOS stand-in, and dbox.cfg naming
     the DOS game."""
-    for name in ("dbox.exe", "GAME.BAT"):
-        shutil.copy(os.path.join(RECIPE_DIR, name), g.path(name))
-    os.chmod(g.path("dbox.exe"), 0o755)
+    shutil.copy(os.environ["GRIDLOG_DOSBOX_LAUNCHER"], g.path("dbox.exe"))
+    shutil.copy(os.path.join(RECIPE_DIR, "GAME.BAT"), g.path("GAME.BAT"))
     if game is not None:
         g.write_file("dbox.cfg", b"game=%s\n" % game.encode())
 
@@ -135,12 +136,12 @@ def session_under_dosbox(ctx):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def run_wrapper(g, arguments, environment):
+def run_launcher(g, arguments, environment):
     return subprocess.run([g.path("dbox.exe")] + arguments, cwd=g.root, env=environment,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=DOSBOX_TIMEOUT_S)
 
 
-def wrapper_settings(ctx):
+def launcher_settings(ctx):
     g = ctx.game_dir(with_standin=False)
     g.write()
     install_recipe(g, game=None)
@@ -149,24 +150,24 @@ def wrapper_settings(ctx):
         environment = headless_environment(home)
         environment.pop("DBOX_GAME", None)
 
-        # Neither dbox.cfg nor DBOX_GAME: the wrapper says what to write, and DOSBox never starts.
-        done = run_wrapper(g, ["OVAL", "first.stn"], environment)
-        check_equal(1, done.returncode, "the wrapper's status without a game")
-        check_equal(b"", done.stdout, "the wrapper's standard output without a game")
+        # Neither dbox.cfg nor DBOX_GAME: the launcher says what to write, and DOSBox never starts.
+        done = run_launcher(g, ["OVAL", "first.stn"], environment)
+        check_equal(1, done.returncode, "the launcher's status without a game")
+        check_equal(b"", done.stdout, "the launcher's standard output without a game")
         check(b"game=NASCAR2.EXE" in done.stderr and b"DBOX_GAME" in done.stderr,
-              "the wrapper names both ways to set the game: %r" % done.stderr)
+              "the launcher names both ways to set the game: %r" % done.stderr)
         check(not g.exists("dbox.log") and not g.exists("dbox.conf"), "DOSBox was not started")
 
         # The shipped dbox.cfg names the real game; DBOX_GAME wins over it. The configuration
         # written on the first run is kept on the next, with the driver's change.
         shutil.copy(os.path.join(RECIPE_DIR, "dbox.cfg"), g.path("dbox.cfg"))
         environment["DBOX_GAME"] = "GAME.BAT"
-        done = run_wrapper(g, ["OVAL", "first.stn"], environment)
-        check_equal(b"", done.stdout + done.stderr, "the wrapper's own output")
+        done = run_launcher(g, ["OVAL", "first.stn"], environment)
+        check_equal(b"", done.stdout + done.stderr, "the launcher's own output")
         check(g.exists("FIRST.STN"), "GAME.BAT, named by DBOX_GAME, saved FIRST.STN")
         tuned = g.read_file("dbox.conf").replace(b"cycles=auto", b"cycles=max")
         g.write_file("dbox.conf", tuned)
-        done = run_wrapper(g, ["OVAL", "second.stn"], environment)
+        done = run_launcher(g, ["OVAL", "second.stn"], environment)
         check(g.exists("SECOND.STN"), "the second run saved SECOND.STN")
         check_bytes(tuned, g.read_file("dbox.conf"), "dbox.conf after the second run")
         check_equal([], [name for name in os.listdir(g.root) if name.startswith("dbox.conf.")],
@@ -178,4 +179,4 @@ def wrapper_settings(ctx):
 if __name__ == "__main__":
     if not dosbox_runs_headless():
         sys.exit(SKIPPED)
-    run_cases({"session_under_dosbox": session_under_dosbox, "wrapper_settings": wrapper_settings})
+    run_cases({"session_under_dosbox": session_under_dosbox, "launcher_settings": launcher_settings})

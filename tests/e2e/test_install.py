@@ -1,10 +1,10 @@
 """End-to-end: `cmake --install` of this build into a temporary prefix, as the README's
 Install section does it.
 
-- installed_files: the install puts exactly the three programs under bin/, the three manual
+- installed_files: the install puts exactly the four programs under bin/, the four manual
   pages (uncompressed) under share/man/man1/ and the examples under share/doc/gridlog/examples/
-  (the demo's event and game directory, the sample generator and the DOSBox recipe, byte for
-  byte, the wrapper and the generator executable); the installed programs run from there (the
+  (the demo's event and game directory, the sample generator and the DOSBox recipe's dbox.cfg
+  and GAME.BAT, byte for byte, the generator executable); the installed programs run from there (the
   stand-in's --help on standard output, one line per option, status 0, and its version line),
   and the installed example event makes an event config file.
 - manual_pages: each page renders with `MANWIDTH=80 man --warnings -l` with nothing on
@@ -34,17 +34,17 @@ SOURCE_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__fi
 README = os.path.join(SOURCE_ROOT, "README.md")
 TIMEOUT_S = 120
 
-PROGRAMS = ["gridlog", "gridlog-rd", "gridlog-standin"]
-PAGES = ["gridlog.1", "gridlog-rd.1", "gridlog-standin.1"]
+PROGRAMS = ["gridlog", "gridlog-rd", "gridlog-standin", "gridlog-dosbox"]
+PAGES = ["gridlog.1", "gridlog-rd.1", "gridlog-standin.1", "gridlog-dosbox.1"]
 EXAMPLES = {"event.json": "demo/event.json", "oval-league.txt": "demo/oval-league.txt",
-            "dbox.exe": "demo/dosbox/dbox.exe", "dbox.cfg": "demo/dosbox/dbox.cfg",
+            "dbox.cfg": "demo/dosbox/dbox.cfg",
             "GAME.BAT": "demo/dosbox/GAME.BAT", "make_sample_files.py": "demo/make_sample_files.py"}
 # The demo league's game directory, file by file.
 for _directory, _, _names in os.walk(os.path.join(SOURCE_ROOT, "demo", "game")):
     for _name in _names:
         _relative = os.path.relpath(os.path.join(_directory, _name), os.path.join(SOURCE_ROOT, "demo"))
         EXAMPLES[_relative] = os.path.join("demo", _relative)
-EXECUTABLE_EXAMPLES = ["dbox.exe", "make_sample_files.py"]
+EXECUTABLE_EXAMPLES = ["make_sample_files.py"]
 STANDIN_OPTIONS = ["-c", "-t", "-x", "-s", "-n", "-r", "--help", "--version"]
 
 
