@@ -74,10 +74,13 @@ bool isDirectory(std::string_view dosName, KeptListings& kept);
 bool isRegularFile(std::string_view dosName, KeptListings& kept);
 bool removeFile(std::string_view dosName, KeptListings& kept);
 
-// What makes a file itself on the host, whichever name (a link, a hard link) leads to it.
+// What makes a file itself on the host, whichever name (a link, a hard link) leads to it: the
+// device and inode on POSIX; on Windows the volume's serial number and the 128-bit file id,
+// whose high half `inodeHigh` is 0 on POSIX and where the file system has 64-bit ids only.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inodeHigh = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 // The identity of the file a host path leads to (through links); nothing when there is none.

@@ -25,7 +25,7 @@ namespace {
 bool writable(const struct stat& st) { return (st.st_mode & 0222) != 0; }
 
 FileIdentity idOf(const struct stat& st) {
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
 bool entryExists(const Resolved& r) {
