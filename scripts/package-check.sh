@@ -8,8 +8,8 @@
 # scripts/test.sh and scripts/windows-check.sh have just built, so nothing is compiled again.
 #
 # 1. cpack in LINUX_BUILD makes gridlog_<version>_amd64.deb; lintian reports no error on it;
-#    its control fields and files are the ones below (every program the build has under
-#    /usr/bin, each manual page gzipped, copyright and changelog.Debian.gz, the examples);
+#    its control fields are the ones below, and its files are those `cmake --install` puts under
+#    /usr with each manual page gzipped, plus copyright and changelog.Debian.gz;
 #    unpacked into a folder of its own (dpkg -x), `man gridlog` there shows the page and the
 #    programs run from there.
 #    With --install (as root, on a machine where no gridlog package is installed), it is also
@@ -18,7 +18,8 @@
 # 2. cpack in WINDOWS_BUILD makes gridlog-<version>-win64.zip: one folder holding every .exe
 #    the build has, README.txt, the manual pages as text and the examples, nothing else; each
 #    program imports only DLLs of Windows, and runs under Wine from a fresh folder holding only
-#    the zip's files (--version and --help, status 0).
+#    the zip's files (--version and --help, status 0; the DOSBox launcher, which takes no
+#    options, starts and says that dbox.cfg is missing).
 # Exits 0 when all of it passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,21 +87,23 @@ for library in libc6 libstdc++6; do
   [[ ", $depends" == *", $library ("* ]] || fail "Depends: names no $library (it is '$depends')"
 done
 
-# The files, exactly: every program this build has, each page gzipped, Debian's two files, and
-# the examples (held byte for byte by the install test; here: all there, nothing else).
+# The files, exactly: what `cmake --install` puts under /usr (held file by file by the install
+# tests), with each manual page gzipped, and Debian's copyright and changelog.
+installed="$work/install-root"
+DESTDIR="$installed" cmake --install "$linux_build" --prefix /usr >"$work/install.log" ||
+  { cat "$work/install.log"; fail "cmake --install of $linux_build failed"; }
 expected="$work/deb-expected"
 {
-  for program in gridlog gridlog-rd gridlog-standin gridlog-dosbox; do
-    [ -f "$linux_build/$program" ] && echo "usr/bin/$program"
-  done
-  for page in "${pages[@]}"; do echo "usr/share/man/man1/$page.1.gz"; done
+  (cd "$installed" && find . -type f | sed 's|^\./||; s|^\(usr/share/man/man[0-9]/.*\)$|\1.gz|')
   echo usr/share/doc/gridlog/copyright
   echo usr/share/doc/gridlog/changelog.Debian.gz
-  (cd demo && find game -type f | sed 's|^|usr/share/doc/gridlog/examples/|')
-  for example in event.json oval-league.txt make_sample_files.py dosbox/GAME.BAT dosbox/dbox.cfg; do
-    echo "usr/share/doc/gridlog/examples/$(basename "$example")"
-  done
 } | sort >"$expected"
+for program in gridlog gridlog-rd gridlog-standin; do
+  grep -qx "usr/bin/$program" "$expected" || fail "the install puts no $program into /usr/bin"
+done
+for page in "${pages[@]}"; do
+  grep -qx "usr/share/man/man1/$page.1.gz" "$expected" || fail "the install puts no manual page $page.1"
+done
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort >"$work/deb-files"
 diff -u "$expected" "$work/deb-files" >&2 || fail "the Debian package's files are not the ones expected (- expected, + in the package)"
 if dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$'; then
@@ -192,6 +195,18 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix at $WINEPREFIX (scripts/windows-check.sh makes it)"
 unset WINEPATH
 for program in "${programs[@]}"; do
+  if [ "$program" = gridlog-dosbox.exe ]; then
+    # The DOSBox launcher takes no options (gridlog runs it as dbox.exe, with the game's run
+    # parameters): in a folder without dbox.cfg it says so and ends. It must have started:
+    # not STATUS_DLL_NOT_FOUND (0xC0000135, 53 to wine's caller), and it has said something.
+    status=0
+    (cd "$fresh/$folder" && wine "./$program" >"$work/out" 2>"$work/err" </dev/null) || status=$?
+    [ "$status" -ne 53 ] || fail "wine $program: a DLL it needs was not found"
+    [ -s "$work/out" ] || [ -s "$work/err" ] || fail "wine $program (status $status) said nothing"
+    echo "package-check: wine $program without dbox.cfg: status $status," \
+      "$(cat "$work/out" "$work/err" | head -n 1 | tr -d '\r') (from the unzipped folder)"
+    continue
+  fi
   for option in --version --help; do
     status=0
     (cd "$fresh/$folder" && wine "./$program" "$option" >"$work/out" 2>"$work/err" </dev/null) || status=$?
