@@ -12,15 +12,20 @@ ENABLE_VIRTUAL_TERMINAL_PROCESSING, as gridlog-rd.exe leaves it, wraps at once a
 column, as Windows' own console does, so an 80-column line written before its line end is
 followed by an empty row there.)
 
---gridlog names gridlog-rd.exe, --game the Linux build's gridlog-rd; skipped (status 77)
-without the Windows build or Wine.
+And a line typed at a Windows program's prompt (standin_saves_on_screen): gridlog-standin.exe
+asks for the results file's name and saves it as the Linux build's stand-in does.
+
+--gridlog names the Windows program (gridlog-rd.exe, gridlog-standin.exe), --game the Linux
+build's; skipped (status 77) without the Windows build or Wine.
 """
 
+import os
 import sys
 
 sys.dont_write_bytecode = True
 
-from harness import Session, check, check_equal, run_cases, wine_environment  # noqa: E402
+from harness import (GameDir, Session, check, check_bytes, check_equal, patched_race_cfg, run_cases,  # noqa: E402
+                     wine_environment)
 
 
 def rd_usage_on_screen(ctx):
@@ -37,5 +42,30 @@ def rd_usage_on_screen(ctx):
     check_equal(windows.mode_at_start(), windows.stty(), "the terminal mode after wine")
 
 
+def standin_saves_on_screen(ctx):
+    """A line typed at a Windows program's prompt: gridlog-standin.exe under Wine, in the sample
+    game directory with the event's race CFG file, asks "Save results as: " and saves the typed
+    name as the Linux build's stand-in does: the same screen, the same results file."""
+    kept = {}
+    for target, game in (("linux", ctx.game), ("wine", ctx.gridlog)):
+        g = GameDir(os.path.join(ctx.directory, target), game)
+        g.write()
+        g.write_file("race.cfg", patched_race_cfg(g.race_cfg, g.settings))
+        if target == "linux":
+            s = Session(g.path("game.exe"), [], cwd=g.root, record_mode=True, screen_only=True)
+        else:
+            s = Session("wine", ["game.exe"], cwd=g.root, env=wine_environment(), record_mode=True, screen_only=True)
+        ctx.sessions.append(s)
+        s.expect("NASCAR 2 (GRIDLOG stand-in)\n")
+        s.expect("Save results as: ")
+        s.type_line("abcr07g5.stn")
+        s.expect("Results saved as ABCR07G5.STN\n")
+        check_equal((0, None), s.wait_for_end(), "exit status of the %s stand-in" % target)
+        check_equal(s.mode_at_start(), s.stty(), "the terminal mode after the %s stand-in" % target)
+        kept[target] = (s.rows(), g.read_file("ABCR07G5.STN"))
+    check_equal(kept["linux"][0], kept["wine"][0], "the screen, Linux build against Windows build")
+    check_bytes(kept["linux"][1], kept["wine"][1], "the results file, Linux build against Windows build")
+
+
 if __name__ == "__main__":
-    run_cases({"rd_usage_on_screen": rd_usage_on_screen})
+    run_cases({"rd_usage_on_screen": rd_usage_on_screen, "standin_saves_on_screen": standin_saves_on_screen})
