@@ -109,7 +109,7 @@ class FloorJournal {
   void replacedFile(const char* dosName, const char* host, const char* backup) {
     const std::string temporary = std::string(host) + ".new";
     append(encoded({journal_format::ReplacedFile{dosName, host, true, backup, false, temporary, {}, {}, ""}}));
-    append(encoded({journal_format::CopyMade{host, 0, {}}}));
+    append(encoded({journal_format::CopyMade{host, 0, {}, 0}}));
   }
   void cars(const std::vector<std::string>& paths) {
     std::vector<journal_format::Record> records;

@@ -27,16 +27,19 @@ Header exampleHeader() {
 }
 
 std::vector<Record> exampleRecords() {
-  Car car0{"CARS\\gn01.car", "CARS/GN01.CAR", {}, {77, "", 0}, {}};
+  Car car0{"CARS\\gn01.car", "CARS/GN01.CAR", {}, {77, "", 0, 0, 0}, {}};
   for (std::size_t i = 0; i < car0.setupValues.size(); ++i) car0.setupValues[i] = static_cast<std::uint8_t>(i * 7);
   car0.mandated.fill(0x11);
-  Car car1{
-      "/home/abc/nascar2/CARS\\gn02.car", "/home/abc/nascar2/CARS/gn02.car", {}, {78, "../shared/gn02.car", 99}, {}};
+  Car car1{"/home/abc/nascar2/CARS\\gn02.car",
+           "/home/abc/nascar2/CARS/gn02.car",
+           {},
+           {78, "../shared/gn02.car", 99, 0, 0},
+           {}};
   car1.setupValues.fill(0xFF);
   return {
       ReplacedFile{"tracks\\oval\\oval.txt", "TRACKS/OVAL/OVAL.TXT", true, "TRACKS/OVAL/OVAL.bak", false,
-                   "TRACKS/OVAL/OVAL.TXT.new", FileId{5, "", 0}, Content{31, 0xDEADBEEF}, ""},
-      CopyMade{"TRACKS/OVAL/OVAL.TXT", 6, Content{12, 0x01020304}},
+                   "TRACKS/OVAL/OVAL.TXT.new", FileId{5, "", 0, 0, 0}, Content{31, 0xDEADBEEF}, ""},
+      CopyMade{"TRACKS/OVAL/OVAL.TXT", 6, Content{12, 0x01020304}, 0},
       ReplacedFile{"RACE.CFG", "RACE.CFG", false, "race.bak", true, "RACE.CFG.new", FileId{}, Content{}, "race.old"},
       car0,
       car1,
@@ -104,6 +107,48 @@ TEST(JournalFormat, OpeningBytes) {
   expected.insert(expected.end(), frame.begin(), frame.end());
   expected.insert(expected.end(), frame.begin(), frame.end());  // written twice
   EXPECT_EQ(expected, encodeOpening(h));
+}
+
+// The bytes a POSIX run writes: the high halves of Windows' 128-bit file ids, 0 here, add
+// nothing to them (pinned by the example journal's length and CRC-32).
+TEST(JournalFormat, APosixJournalsBytesStayAsTheyWere) {
+  const Bytes bytes = exampleJournal();
+  EXPECT_EQ(bytes.size(), 1680U);
+  EXPECT_EQ(crc32(bytes), 3365373149U);
+}
+
+// Windows' 128-bit file ids: their high halves come back as written, in a tail of the payload
+// that only an id with a high half adds (8 bytes per id).
+TEST(JournalFormat, WindowsWideFileIdsComeBackAsWritten) {
+  Header header = exampleHeader();
+  const std::size_t openingWithout = encodeOpening(header).size();
+  header.inodeHigh = 0xA1A2A3A4A5A6A7A8ull;
+  const Bytes opening = encodeOpening(header);
+  EXPECT_EQ(opening.size(), openingWithout + 2 * 8);  // the header frame is written twice
+  Car car{"CARS\\gn01.car", "CARS/GN01.CAR", {}, {77, "", 0, 0xB1ull << 56U, 0}, {}};
+  ReplacedFile file{
+      "RACE.CFG",    "RACE.CFG", true, "race.bak", false, "RACE.CFG.new", FileId{5, "C:/league/RACE.CFG", 6, 0, 0xC1},
+      Content{3, 4}, ""};
+  CopyMade copy{"RACE.CFG", 7, Content{1, 2}, 0xD1};
+  const std::vector<Record> records = {file, copy, car};
+  Bytes bytes = opening;
+  const Bytes frames = encodeAppend(records, 1);
+  bytes.insert(bytes.end(), frames.begin(), frames.end());
+  auto decoded = decode(bytes);
+  ASSERT_TRUE(std::holds_alternative<Journal>(decoded));
+  const auto& journal = std::get<Journal>(decoded);
+  EXPECT_EQ(journal.header, header);
+  EXPECT_EQ(journal.records, records);
+  // Each record's frame grows by its tail only.
+  Car narrowCar = car;
+  narrowCar.car.inodeHigh = 0;
+  ReplacedFile narrowFile = file;
+  narrowFile.original.targetInodeHigh = 0;
+  CopyMade narrowCopy = copy;
+  narrowCopy.inodeHigh = 0;
+  EXPECT_EQ(encodeFrame(car, 0).size(), encodeFrame(narrowCar, 0).size() + 16);
+  EXPECT_EQ(encodeFrame(file, 0).size(), encodeFrame(narrowFile, 0).size() + 16);
+  EXPECT_EQ(encodeFrame(copy, 0).size(), encodeFrame(narrowCopy, 0).size() + 8);
 }
 
 TEST(JournalFormat, RecordsComeBackAsWritten) {
@@ -284,11 +329,11 @@ TEST(JournalFormat, ARunsLargestJournalIsWithinTheLimit) {
   Bytes bytes = encodeOpening(h);
   std::vector<Record> records;
   for (int i = 0; i < 2; ++i) {
-    records.emplace_back(
-        ReplacedFile{longPath, longPath, true, longPath, true, longPath, FileId{1, hostPath, 2}, Content{}, longPath});
-    records.emplace_back(CopyMade{longPath, 3, Content{}});
+    records.emplace_back(ReplacedFile{longPath, longPath, true, longPath, true, longPath, FileId{1, hostPath, 2, 3, 4},
+                                      Content{}, longPath});
+    records.emplace_back(CopyMade{longPath, 3, Content{}, 5});
   }
-  for (int i = 0; i < 40; ++i) records.emplace_back(Car{longPath, longPath, {}, FileId{1, hostPath, 2}, {}});
+  for (int i = 0; i < 40; ++i) records.emplace_back(Car{longPath, longPath, {}, FileId{1, hostPath, 2, 3, 4}, {}});
   records.emplace_back(Launch{});
   records.emplace_back(Package{longPath, longPath, longPath});
   records.emplace_back(PackageDone{longPath});

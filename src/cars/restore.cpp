@@ -225,8 +225,9 @@ class Undo {
     if (!contentRecorded_) return true;   // the previous release's journal: as it was undone then
     if (!file.copyContent) return false;  // the copy never took the name
     if (inodesTrusted_ && file.copyInode != 0) {
-      return files::hostFileKind(file.hostName, kept_) == files::HostFileKind::regular &&
-             fileIdOf(file.hostName).inode == file.copyInode;
+      const journal_format::FileId now = fileIdOf(file.hostName);
+      return files::hostFileKind(file.hostName, kept_) == files::HostFileKind::regular && now.inode == file.copyInode &&
+             now.inodeHigh == file.copyInodeHigh;
     }
     return originalInBackup || contentOf(file.hostName, false) == *file.copyContent;
   }

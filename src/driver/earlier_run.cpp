@@ -55,6 +55,7 @@ bool writtenHere(const journal_format::Journal& journal) {
   if (journal.version != journal_format::version || !journal.header || !journal.header->inodesKept) return false;
   auto here = durable::directoryIdentity(".");
   return here && here->inodesKept && here->inode == journal.header->inode &&
+         here->inodeHigh == journal.header->inodeHigh &&
          (here->device == journal.header->device || here->path == journal.header->path);
 }
 
@@ -133,6 +134,7 @@ struct FromRecord {
       auto* f = std::get_if<ReplacedFile>(&entry);
       if (f == nullptr || f->hostName != r.host) continue;
       f->copyInode = r.inode;
+      f->copyInodeHigh = r.inodeHigh;
       f->copyContent = r.content;
     }
   }

@@ -117,6 +117,7 @@ bool installCopy(ChangeLedger& ledger, std::size_t entry, std::span<const std::u
   // The copy is written down as itself before it takes the original's name: the undo deletes
   // from that name only this file.
   ledger.at<ReplacedFile>(entry).copyInode = id->inode;
+  ledger.at<ReplacedFile>(entry).copyInodeHigh = id->inodeHigh;
   ledger.at<ReplacedFile>(entry).copyContent = contentOf(bytes);
   ledger.aboutToChange(entry);
   auto& file = ledger.at<ReplacedFile>(entry);

@@ -66,8 +66,16 @@ Bytes headerPayload(const Header& h, bool withIdentity) {
     appendLe64(p, h.inode);
     appendText(p, h.path);
     p.push_back(h.inodesKept ? 1 : 0);
+    if (h.inodeHigh != 0) appendLe64(p, h.inodeHigh);
   }
   return p;
+}
+
+// The high halves of a record's file id, after its fields, only where one is not 0.
+void appendWideTail(Bytes& out, const FileId& id) {
+  if (id.inodeHigh == 0 && id.targetInodeHigh == 0) return;
+  appendLe64(out, id.inodeHigh);
+  appendLe64(out, id.targetInodeHigh);
 }
 
 // A record's payload; `v2` adds what the previous release did not write.
@@ -86,6 +94,7 @@ struct Encoder {
       appendLe64(p, r.content.size);
       appendLe32(p, r.content.crc);
       appendText(p, r.keptOriginal);
+      appendWideTail(p, r.original);
     } else if (!r.keptOriginal.empty()) {
       appendText(p, r.keptOriginal);
     }
@@ -99,6 +108,7 @@ struct Encoder {
     if (v2) {
       appendFileId(p, r.car);
       p.insert(p.end(), r.mandated.begin(), r.mandated.end());
+      appendWideTail(p, r.car);
     }
     return {Kind::car, p};
   }
@@ -126,6 +136,7 @@ struct Encoder {
     appendLe64(p, r.inode);
     appendLe64(p, r.content.size);
     appendLe32(p, r.content.crc);
+    if (r.inodeHigh != 0) appendLe64(p, r.inodeHigh);
     return {Kind::copyMade, p};
   }
 };
@@ -191,6 +202,12 @@ class PayloadReader {
     id.targetInode = u64();
     return id;
   }
+  // The wide tail of a record's file id, where the payload holds one.
+  void wideTail(FileId& id) {
+    if (atEnd()) return;
+    id.inodeHigh = u64();
+    id.targetInodeHigh = u64();
+  }
   bool whole() const { return ok_ && reader_.atEnd(); }
 
  private:
@@ -209,6 +226,7 @@ std::optional<Header> headerFrom(ByteSpan payload, bool v2) {
     h.inode = r.u64();
     h.path = r.text();
     h.inodesKept = r.flag();
+    if (!r.atEnd()) h.inodeHigh = r.u64();
   }
   if (!r.whole()) return std::nullopt;
   return h;
@@ -231,6 +249,7 @@ std::optional<Record> recordFrom(Kind kind, ByteSpan payload, bool v2) {
         f.content.size = r.u64();
         f.content.crc = r.u32();
         f.keptOriginal = r.text();
+        r.wideTail(f.original);
       } else if (!r.atEnd()) {
         f.keptOriginal = r.text();
       }
@@ -245,6 +264,7 @@ std::optional<Record> recordFrom(Kind kind, ByteSpan payload, bool v2) {
       if (v2) {
         c.car = r.fileId();
         r.bytes(c.mandated);
+        r.wideTail(c.car);
       }
       record = c;
       break;
@@ -277,6 +297,7 @@ std::optional<Record> recordFrom(Kind kind, ByteSpan payload, bool v2) {
       m.inode = r.u64();
       m.content.size = r.u64();
       m.content.crc = r.u32();
+      if (!r.atEnd()) m.inodeHigh = r.u64();
       record = m;
       break;
     }

@@ -10,7 +10,8 @@
 //   text     = n:u16 bytes:n                        (a host path or a DOS name, plain bytes)
 //   fileId   = inode:u64 linkTarget:text targetInode:u64
 //              (lstat's inode, 0 where the file system keeps none; a link's own text and the
-//               inode of the file it leads to; an empty text for a file that is no link)
+//               inode of the file it leads to; an empty text for a file that is no link; on
+//               Windows the low half of the 128-bit file id)
 //   payloads, by kind:
 //     1 header        tracksDir:text carsDir:text cfgName:text      (the run's resolved settings)
 //                     device:u64 inode:u64 path:text (the game directory "." and its absolute path)
@@ -33,6 +34,14 @@
 //     7 copy made     host:text (the replaced file's name) inode:u64 size:u64 crc:u32 (of the
 //                     event's copy, recorded before it takes that name)
 // A u8 flag is 0 or 1.
+//
+// Windows' file ids have 128 bits. Their high halves follow a payload's fields above, as its
+// wide tail, only where one of them is not 0 (so a POSIX run's bytes, whose ids have 64 bits,
+// are as they were):
+//   header wide tail       inodeHigh:u64
+//   replaced file's        original.inodeHigh:u64 original.targetInodeHigh:u64
+//   car's                  car.inodeHigh:u64 car.targetInodeHigh:u64
+//   copy made's            inodeHigh:u64
 //
 // Every frame that passes its checksum is taken, wherever it stands: a damaged copy is passed
 // over by finding the next mark, and its twin gives the record. A frame is missing only where
@@ -82,6 +91,7 @@ struct Header {
   std::uint64_t inode = 0;
   std::string path;
   bool inodesKept = false;
+  std::uint64_t inodeHigh = 0;  // the high half of the directory's 128-bit id (Windows)
   bool operator==(const Header&) const = default;
 };
 
@@ -91,6 +101,9 @@ struct FileId {
   std::uint64_t inode = 0;
   std::string linkTarget;
   std::uint64_t targetInode = 0;
+  // The high halves of Windows' 128-bit file ids; 0 on POSIX.
+  std::uint64_t inodeHigh = 0;
+  std::uint64_t targetInodeHigh = 0;
   bool operator==(const FileId&) const = default;
 };
 
@@ -145,6 +158,7 @@ struct CopyMade {
   std::string host;
   std::uint64_t inode = 0;
   Content content;
+  std::uint64_t inodeHigh = 0;
   bool operator==(const CopyMade&) const = default;
 };
 

@@ -98,7 +98,8 @@ bool existsNoFollow(const std::string& hostPath);
 struct DirectoryIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::string path;  // absolute
+  std::uint64_t inodeHigh = 0;  // the high half of Windows' 128-bit file id; 0 on POSIX
+  std::string path;             // absolute
   bool inodesKept = false;
 };
 std::optional<DirectoryIdentity> directoryIdentity(const std::string& directory);
@@ -112,6 +113,9 @@ struct NameIdentity {
   std::uint64_t inode = 0;
   std::string linkTarget;
   std::uint64_t targetInode = 0;
+  // The high halves of Windows' 128-bit file ids; 0 on POSIX.
+  std::uint64_t inodeHigh = 0;
+  std::uint64_t targetInodeHigh = 0;
 };
 NameIdentity nameIdentity(const std::string& hostPath);
 

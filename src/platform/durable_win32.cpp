@@ -355,6 +355,7 @@ std::optional<DirectoryIdentity> directoryIdentity(const std::string& directory)
   DirectoryIdentity id;
   id.device = facts->volume;
   id.inode = facts->idLow;
+  id.inodeHigh = facts->idHigh;
   id.path = win32::utf8Of(*path);
   id.inodesKept = keepsIds(handle.get(), *path);
   return id;
@@ -371,6 +372,7 @@ NameIdentity nameIdentity(const std::string& hostPath) {
   }
   id.exists = true;
   id.inode = facts->idLow;
+  id.inodeHigh = facts->idHigh;
   id.isRegular = facts->isRegular();
   if (!facts->isLink()) return id;
   id.isLink = true;
@@ -380,6 +382,7 @@ NameIdentity nameIdentity(const std::string& hostPath) {
   if (target.valid()) {
     if (auto to = win32::factsOf(target.get())) {
       id.targetInode = to->idLow;
+      id.targetInodeHigh = to->idHigh;
       id.isRegular = to->isRegular();
     }
   }

@@ -50,6 +50,7 @@ struct ReplacedFile {
   std::optional<journal_format::Content> originalContent;  // none: a journal of the previous release
   // The event's copy, known once it is created: only that file is deleted from the name.
   std::uint64_t copyInode = 0;
+  std::uint64_t copyInodeHigh = 0;  // the high half of Windows' 128-bit file id
   std::optional<journal_format::Content> copyContent;
 
   // How far the change has come (each set once the host call that makes it has returned).

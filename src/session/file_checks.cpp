@@ -12,9 +12,11 @@ journal_format::FileId fileIdOf(const std::string& hostPath) {
   journal_format::FileId id;
   if (!now.exists) return id;
   id.inode = now.inode;
+  id.inodeHigh = now.inodeHigh;
   if (now.isLink) {
     id.linkTarget = now.linkTarget;
     id.targetInode = now.targetInode;
+    id.targetInodeHigh = now.targetInodeHigh;
   }
   return id;
 }
@@ -36,7 +38,8 @@ bool isRecordedFile(const journal_format::FileId& recorded, const std::string& h
   if (now.isLink != wasLink) return false;
   if (wasLink && now.linkTarget != recorded.linkTarget) return false;
   if (!inodesTrusted || recorded.inode == 0) return true;
-  return now.inode == recorded.inode && (!wasLink || now.targetInode == recorded.targetInode);
+  return now.inode == recorded.inode && now.inodeHigh == recorded.inodeHigh &&
+         (!wasLink || (now.targetInode == recorded.targetInode && now.targetInodeHigh == recorded.targetInodeHigh));
 }
 
 }  // namespace gridlog

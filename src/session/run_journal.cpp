@@ -57,6 +57,7 @@ void RunJournal::prepare(Console& console, journal_format::Header header) {
   if (auto here = durable::directoryIdentity(".")) {
     header.device = here->device;
     header.inode = here->inode;
+    header.inodeHigh = here->inodeHigh;
     header.path = here->path;
     header.inodesKept = here->inodesKept;
   }
@@ -68,7 +69,8 @@ std::vector<journal_format::Record> recordsOf(const std::vector<LedgerEntry>& en
   for (const auto& entry : entries) {
     records.push_back(journalRecordOf(entry));
     if (const auto* file = std::get_if<ReplacedFile>(&entry); file != nullptr && file->copyContent) {
-      records.emplace_back(journal_format::CopyMade{file->hostName, file->copyInode, *file->copyContent});
+      records.emplace_back(
+          journal_format::CopyMade{file->hostName, file->copyInode, *file->copyContent, file->copyInodeHigh});
     }
   }
   return records;
@@ -115,7 +117,8 @@ void RunJournal::aboutToChange(const ChangeLedger& ledger, std::size_t first, st
     const auto* file = std::get_if<ReplacedFile>(&entries[i]);
     if (file == nullptr || !file->copyContent || file->copyInPlace) continue;
     if (std::find(copiesRecorded_.begin(), copiesRecorded_.end(), i) != copiesRecorded_.end()) continue;
-    records.emplace_back(journal_format::CopyMade{file->hostName, file->copyInode, *file->copyContent});
+    records.emplace_back(
+        journal_format::CopyMade{file->hostName, file->copyInode, *file->copyContent, file->copyInodeHigh});
     copiesRecorded_.push_back(i);
   }
   if (!records.empty()) {
