@@ -30,6 +30,17 @@ constexpr Message configurationUnwritable{"dbox.exe: cannot write DOSBox's confi
 constexpr Message logUnwritable{"dbox.exe: cannot write DOSBox's log %s: %s\n"};
 constexpr Message notStarted{"dbox.exe: DOSBox (%s) could not be started: %s\n"};
 
+// A launcher run by hand with one of these alone answers it (a DOS game's run parameters are
+// never these).
+constexpr Message usage{
+    "usage: dbox.exe [RUN PARAMETERS...]      (gridlog-dosbox in a game directory)\n"
+    "Runs the DOS game that dbox.cfg beside it names (game=) under DOSBox (dosbox=,\n"
+    "else dosbox along PATH), with its directory as C: and the run parameters as the\n"
+    "game's DOS command line.\n"
+    "  --help     print this text\n"
+    "  --version  print the version line\n"};
+constexpr Message versionLine{"gridlog-dosbox 1.0\n"};
+
 constexpr int settingsLimit = 65536;  // a few lines: anything longer is not dbox.cfg
 
 constexpr std::string_view blanks = " \t";
@@ -80,6 +91,10 @@ Settings parseSettings(std::string_view text) {
 bool mountable(std::string_view gameDirectory) { return gameDirectory.find('"') == std::string_view::npos; }
 
 int runLauncher(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version")) {
+    std::fputs(std::string_view(argv[1]) == "--help" ? usage.c_str() : versionLine.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   dosbox_host::ignoreKeyboardInterrupts();
   const std::string gameDirectory = dosbox_host::programDirectory(argc > 0 ? argv[0] : nullptr);
   const std::string settingsPath = dosbox_host::inDirectory(gameDirectory, "dbox.cfg");

@@ -11,8 +11,9 @@ without a DOSBox:
   blanks, quotes of the shell and a $), the run parameters handed on, dbox.conf written on the
   first run and kept after the driver's change, a file under the temporary name left alone,
   DOSBox's output in dbox.log and none on the launcher's own, DOSBox's status as the
-  launcher's; dosbox= relative to the game directory; without dosbox=, DOSBox found along
-  PATH's absolute folders only; dbox.exe a link to the program.
+  launcher's; --help and --version alone answered without DOSBox; dosbox= relative to the
+  game directory; without dosbox=, DOSBox found along PATH's absolute folders only; dbox.exe
+  a link to the program.
 - launcher_refusals: a game directory whose path holds a double quote, no DOSBox anywhere,
   dbox.cfg that cannot be read, dbox.log a link, a dosbox= that cannot be run: each a line on
   standard error, status 1, and DOSBox not started.
@@ -152,6 +153,17 @@ def launcher_runs_dosbox(ctx):
     check_equal(conf, s.read("dbox.conf"), "dbox.conf written again")
     check_equal(["dbox.cfg", "dbox.conf", "dbox.conf.new", "dbox.exe", "dbox.log"], sorted(os.listdir(s.root)),
                 "the game directory's files")
+
+    # --help or --version alone is answered, DOSBox not started; among run parameters either
+    # is one of them.
+    os.remove(os.path.join(s.record, "args"))
+    for option, shown in (("--version", b"gridlog-dosbox 1.0\n"), ("--help", b"usage: dbox.exe [RUN PARAMETERS...]")):
+        done = s.run([option])
+        check_equal((0, b""), (done.returncode, done.stderr), "%s: status and standard error" % option)
+        check(done.stdout.startswith(shown), "%s printed %r" % (option, done.stdout))
+    check(s.recorded("args") is None, "DOSBox was not started for --help or --version")
+    s.run(["OVAL", "--version"])
+    check_equal("call GAME.BAT OVAL --version", recorded_arguments(s)[8], "--version as a run parameter")
 
     # dosbox= relative: from the game directory, never along PATH.
     r = Setup(ctx, "relative", game_lines=None)

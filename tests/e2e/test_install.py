@@ -109,6 +109,11 @@ def installed_files(build, prefix):
     check_equal((0, "gridlog-standin 1.0\n", ""), (done.returncode, done.stdout, done.stderr),
                 "gridlog-standin --version")
 
+    done = subprocess.run([os.path.join(prefix, "bin", "gridlog-dosbox"), "--version"], capture_output=True,
+                          text=True, timeout=TIMEOUT_S)
+    check_equal((0, "gridlog-dosbox 1.0\n", ""), (done.returncode, done.stdout, done.stderr),
+                "gridlog-dosbox --version")
+
     cfg = os.path.join(prefix, "cfg.dat")
     made = subprocess.run([os.path.join(prefix, "bin", "gridlog-rd"), "event", "make",
                            os.path.join(examples, "event.json"), "-o", cfg], capture_output=True, text=True,
