@@ -120,6 +120,13 @@ std::string programDirectory(const char* /*argv0*/) {
     buffer.resize(buffer.size() * 2);
   }
   std::string path = narrow(buffer.data(), buffer.size());
+  // GRIDLOG starts its game by a "\\?\" path, and the program's own name then keeps that
+  // form; DOSBox's mount takes a plain one.
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
+    path = "\\\\" + path.substr(8);
+  } else if (path.rfind("\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
   const auto separator = path.find_last_of("\\/");
   if (separator == std::string::npos) return whole_files::currentDirectory();
   // The root of a drive keeps its separator: "C:\".

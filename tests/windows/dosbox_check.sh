@@ -8,8 +8,9 @@
 # stand-in by its Windows path: DOSBox's arguments come back as the launcher meant them (the
 # command line quoted as the C runtime splits it), the configuration it was handed is
 # dbox.conf, written on the first run and kept after the driver's change, its output is in
-# dbox.log and none on the launcher's own, and the status is the stand-in's. Without a game
-# the launcher says so, and the stand-in is not started. Exits 0 when all of it holds.
+# dbox.log and none on the launcher's own, and the status is the stand-in's. A dosbox= that
+# names no program (a relative one, taken from the game folder) is named in the message, and
+# without a game the launcher says so; the stand-in is then not started. Exits 0 when all of it holds.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "$build/dosbox-check.XXXXXX")
@@ -54,6 +55,14 @@ status=0
 cmp -s "$work/tuned" "$game/dbox.conf" || fail "dbox.conf was not kept as the driver changed it"
 [ "$(cd "$game" && ls | tr '\n' ' ')" = "dbox.cfg dbox.conf dbox.exe dbox.log " ] ||
   fail "the game folder holds: $(cd "$game" && ls | tr '\n' ' ')"
+
+# dosbox= naming no program: the launcher says that DOSBox could not be started, and why.
+printf 'game=GAME.BAT\r\ndosbox=DOSBox\\none.exe\r\n' >"$game/dbox.cfg"
+status=0
+(cd "$game" && wine dbox.exe >"$work/out" 2>"$work/err") || status=$?
+[ "$status" -eq 1 ] || fail "the status with a missing DOSBox is $status"
+grep -qF "dbox.exe: DOSBox ($folder\DOSBox\none.exe) could not be started: " "$work/err" ||
+  fail "the message with a missing DOSBox: $(cat "$work/err")"
 
 # No game named: a message, status 1, DOSBox not started.
 rm "$record/args.txt"
