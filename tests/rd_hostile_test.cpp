@@ -13,6 +13,7 @@
 
 #include "format/event_config_format.h"
 #include "format/results_package.h"
+#include "testing/columns_setting.h"
 #include "testing/game_dir.h"
 #include "testing/rd_run.h"
 #include "testing/snapshot.h"
@@ -121,6 +122,7 @@ struct HostileCase {
 };
 
 TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
+  const ColumnsSetting wide(noWrapColumns);  // each message whole on its line
   const auto nothing = [](const TempDir&) {};
   const std::string deep = nested("[", "]", 100000);
   const HostileCase cases[] = {

@@ -3,9 +3,9 @@
 // the event that the session was run for.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -13,6 +13,7 @@
 #include "format/event_config_format.h"
 #include "format/game.h"
 #include "format/results_package.h"
+#include "testing/columns_setting.h"
 #include "testing/game_dir.h"
 #include "testing/rd_run.h"
 #include "testing/temp_dir.h"
@@ -213,6 +214,7 @@ void writeTrailerLookalike(const TempDir& dir) {
 }
 
 TEST(RdPackageShow, AnAmbiguousSplitIsRefusedUnlessTheLengthIsGiven) {
+  const ColumnsSetting wide(noWrapColumns);  // each message whole on its line
   Session s = playSession(writeTrailerLookalike);
   ASSERT_EQ((std::vector<std::size_t>{116, 120}), package_format::possibleRaceCfgLengths(s.package));
   TempDir dir;
@@ -248,6 +250,7 @@ TEST(RdPackageShow, EveryTruncationIsMalformed) {
 
 // A file that cannot be read is no package: the system's reason, not "malformed".
 TEST(RdPackageShow, AFileThatCannotBeReadSaysWhy) {
+  const ColumnsSetting wide(noWrapColumns);  // each message whole on its line
   TempDir dir;
   std::filesystem::create_directory(dir.path() + "/folder.res");
   dir.write("empty.res", Bytes{});
@@ -333,15 +336,10 @@ TEST(RdPackageShow, ProblemLinesWrapAtTheWidth) {
   TempDir dir;
   dir.write("clean.res", cleanSession().package);
   dir.write("cut.res", std::string("cut"));
-  const char* saved = std::getenv("COLUMNS");
-  std::string kept = saved != nullptr ? saved : "";
-  ::setenv("COLUMNS", "40", 1);
-  auto run = runRdTool({"package", "show", "clean.res", "cut.res"});
-  if (saved != nullptr) {
-    ::setenv("COLUMNS", kept.c_str(), 1);
-  } else {
-    ::unsetenv("COLUMNS");
-  }
+  const RdRun run = [] {
+    const ColumnsSetting narrow("40");
+    return runRdTool({"package", "show", "clean.res", "cut.res"});
+  }();
   EXPECT_EQ(2, run.status);
   auto at = run.out.find("\ncut.res: ");
   ASSERT_NE(std::string::npos, at) << run.out;
@@ -359,6 +357,64 @@ TEST(RdPackageShow, ProblemLinesWrapAtTheWidth) {
   }
   EXPECT_EQ(0u, joined.find("cut.res: ")) << joined;
   EXPECT_LT(20u, joined.size());
+}
+
+// One package's report is carried on at the width too: its first line, its rows and its
+// differences from the event, each later line indented under its own text, nothing cut.
+TEST(RdPackageShow, OnePackagesLinesWrapAtTheWidth) {
+  TempDir dir;
+  Session ambiguous = playSession(writeTrailerLookalike);
+  dir.write("abcr07g5.res", ambiguous.package);
+  Session windless = playSession([](const TempDir& d) { overwriteBytes(d, "race.cfg", 52, {0}); });
+  dir.write("windless/abcr07g5.res", windless.package);
+  dir.write("cfg.dat", windless.eventConfig);
+  const std::string longName = "a-folder-name-longer-than-any-line-of-the-terminal-is-wide/abcr07g5.res";
+  dir.write(longName, cleanSession().package);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string carriedLine;  // a line that must be carried on, and the indentation it is carried with
+    std::size_t indent;
+  };
+  const Case cases[] = {
+      {{"package", "show", "abcr07g5.res"}, "abcr07g5.res: ambiguous: 2 race CFG lengths", 2},
+      {{"package", "show", "windless/abcr07g5.res", "--event", "cfg.dat"}, "    wind speed bytes", 6},
+      {{"package", "show", longName}, "  car check       flag 0", 18},
+  };
+  constexpr std::size_t width = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.carriedLine);
+    const RdRun wide = [&] {
+      const ColumnsSetting columns(noWrapColumns);
+      return runRdTool(c.arguments);
+    }();
+    const RdRun narrow = [&] {
+      const ColumnsSetting columns(std::to_string(width));
+      return runRdTool(c.arguments);
+    }();
+    EXPECT_EQ(wide.status, narrow.status);
+    auto withoutBlanks = [](std::string text) {
+      std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+      return text;
+    };
+    EXPECT_EQ(withoutBlanks(wide.out), withoutBlanks(narrow.out)) << narrow.out;  // nothing cut
+    std::vector<std::string> lines;
+    std::istringstream in(narrow.out);
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_LE(line.size(), width) << line;
+      lines.push_back(line);
+    }
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(c.carriedLine, 0) == 0; });
+    ASSERT_NE(lines.end(), at) << narrow.out;
+    ASSERT_NE(lines.end(), at + 1);
+    const std::string& next = *(at + 1);
+    EXPECT_EQ(std::string(c.indent, ' '), next.substr(0, c.indent)) << narrow.out;
+    EXPECT_NE(' ', next.at(c.indent)) << narrow.out;
+  }
+  // A name wider than the line is broken where the line ends, and goes on on the next.
+  const ColumnsSetting columns(std::to_string(width));
+  EXPECT_EQ(0u, runRdTool({"package", "show", longName})
+                    .out.find(longName.substr(0, width) + "\n  " + longName.substr(width) + ": clean\n"));
 }
 
 TEST(RdPackageShow, SeveralPackagesMakeATableAndASummary) {
@@ -418,6 +474,7 @@ struct JudgeCase {
 };
 
 TEST(RdPackageShowEvent, NamesEveryPatchedRaceCfgByteThatTheGameChanged) {
+  const ColumnsSetting wide(noWrapColumns);  // each message whole on its line
   const JudgeCase cases[] = {
       {{"race length is 100 percent, the event's is 50 percent"}, 4, 100},
       {{"wind direction is East (0), the event's is North (64)"}, 53, 0},

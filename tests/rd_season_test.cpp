@@ -14,6 +14,7 @@
 #include "format/results_package.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
+#include "testing/columns_setting.h"
 #include "testing/game_dir.h"
 #include "testing/rd_run.h"
 #include "testing/temp_dir.h"
@@ -753,27 +754,6 @@ TEST(RdSeasonShow, APackageSentTwiceIsACopyNotADuplicate) {
     }
   }
 }
-
-// The terminal's width for one test, as the shell's COLUMNS gives it.
-class ColumnsSetting {
- public:
-  explicit ColumnsSetting(const std::string& columns) {
-    if (const char* old = std::getenv("COLUMNS")) old_ = old;
-    ::setenv("COLUMNS", columns.c_str(), 1);
-  }
-  ~ColumnsSetting() {
-    if (old_) {
-      ::setenv("COLUMNS", old_->c_str(), 1);
-    } else {
-      ::unsetenv("COLUMNS");
-    }
-  }
-  ColumnsSetting(const ColumnsSetting&) = delete;
-  ColumnsSetting& operator=(const ColumnsSetting&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(RdSeasonShow, TheGridComesInBlocksOfRacesThatFitTheWidth) {
   // 12 races of two sessions, a driver with a long name: 24 columns, wider than any terminal.

@@ -179,12 +179,24 @@ std::string carCheckText(std::uint8_t flag) {
   return formatText(flag == 0 ? cleanCheck : flaggedCheck, unsigned{flag});
 }
 
-void writeDetail(std::ostream& out, const PackageReport& r) {
-  out << printableBytes(r.file) << ": " << outcomeText(r.outcome);
-  if (!r.problem.empty()) out << ": " << r.problem;
-  out << "\n";
+// The one package's report, each line carried on at the width as the season's problem lines
+// are: the first line's later lines indented by 2, a row's under its value, a difference from
+// the event's under its text.
+constexpr std::size_t headlineIndent = 2;
+constexpr std::size_t rowIndent = 18;  // "  " and the label's 16 columns
+constexpr std::size_t mismatchIndent = 6;
+
+void writeDetail(std::ostream& out, const PackageReport& r, std::size_t width) {
+  std::string headline = printableBytes(r.file);
+  headline += ": ";
+  headline += outcomeText(r.outcome);
+  if (!r.problem.empty()) {
+    headline += ": ";
+    headline += r.problem;
+  }
+  out << wrapLine(headline, width, headlineIndent);
   auto row = [&](std::string_view label, const std::string& value) {
-    out << formatText("  %-16s%s\n", std::string(label).c_str(), value.c_str());
+    out << wrapLine(formatText("  %-16s%s", std::string(label).c_str(), value.c_str()), width, rowIndent);
   };
   if (r.opening) {
     const auto& h = r.opening->head;
@@ -204,7 +216,11 @@ void writeDetail(std::ostream& out, const PackageReport& r) {
     row(car0Byte28Label, formatText("%s (%u)", hexByte(t.byteAt28).c_str(), unsigned{t.byteAt28}));
   }
   if (r.judged) row("event", std::string(r.mismatches.empty() ? asTheEventSets : differsFromEvent));
-  for (const auto& m : r.mismatches) out << "    " << m << "\n";
+  for (const auto& m : r.mismatches) {
+    std::string line = "    ";
+    line += m;
+    out << wrapLine(line, width, mismatchIndent);
+  }
   for (const auto& e : r.extracted) row("extracted", e);
 }
 
@@ -330,7 +346,7 @@ void writeTable(std::ostream& out, const std::vector<PackageReport>& reports, st
 
 void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports, std::size_t width) {
   if (reports.size() == 1) {
-    writeDetail(out, reports.front());
+    writeDetail(out, reports.front(), width);
   } else {
     writeTable(out, reports, width);
   }

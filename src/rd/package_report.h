@@ -64,8 +64,8 @@ int exitStatusFor(const std::vector<PackageReport>& reports);
 
 const char* outcomeName(PackageOutcome outcome);
 
-// One package in detail, or a table of several in 80 columns (whole file names), its problem
-// lines carried on at `width`, and a summary line.
+// One package in detail, its lines carried on at `width`; or a table of several in 80 columns
+// (whole file names), its problem lines carried on at `width`, and a summary line.
 void writeReportText(std::ostream& out, const std::vector<PackageReport>& reports, std::size_t width);
 // The same facts as JSON: {"packages": [...], "summary": {...}}, one shape whatever the
 // options: every key in every record, null (or []) where a fact is not known; "mismatches"
