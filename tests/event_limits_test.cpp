@@ -1,6 +1,7 @@
 // One damaged or over-limit event config file through both programs: the driver's tool refuses
 // it before the first game file is changed, and `gridlog-rd event show` refuses it too, each
-// naming the same broken limit in its own words.
+// naming the same broken limit in its own words; `season show` of a season whose race names it
+// refuses the season with the same words as event show, at the race's place.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -136,6 +137,17 @@ TEST(EventLimits, BothProgramsRefuseTheFileNamingTheSameLimit) {
     auto rd = runRdTool({"event", "show", "cfg.dat"});
     EXPECT_EQ(2, rd.status);
     EXPECT_TRUE(rd.err.starts_with(c.rd)) << rd.err;
+
+    g.dir.write("season.json", std::string(R"({"league": "L", "season": "1998", "drivers": [],
+                                               "races": [{"race": 1, "name": "A", "event": "cfg.dat"}]})"));
+    const std::string atRace = "gridlog-rd: season.json: races[0].event: ";
+    const std::string seasonWords = c.rd.starts_with(rdLimit)
+                                        ? atRace + "the event config file 'cfg.dat' " +
+                                              rdLimit.substr(rdLimit.find("breaks")) + c.rd.substr(rdLimit.size())
+                                        : atRace + c.rd.substr(std::string("gridlog-rd: ").size());
+    auto season = runRdTool({"season", "show", "season.json"});
+    EXPECT_EQ(2, season.status);
+    EXPECT_TRUE(season.err.starts_with(seasonWords)) << season.err << "\n" << seasonWords;
   }
 }
 

@@ -402,10 +402,25 @@ TEST(RdSeasonShow, HostileSeasonFiles) {
     EXPECT_EQ(2, bad.status);
     EXPECT_EQ("gridlog-rd: league/1998/bad.json: " + c.expectedError, bad.err);
   }
-  // A season file that is not there, or is no JSON; a folder that is not there.
+  // A season file that is not there, is no JSON or nests too deep: one line that names the
+  // file, and the place in it where there is one.
   dir.write("league/1998/notjson.json", std::string("{\"league\": "));
-  EXPECT_EQ(2, runRdTool({"season", "show", "league/1998/none.json"}).status);
-  EXPECT_EQ(2, runRdTool({"season", "show", "league/1998/notjson.json"}).status);
+  dir.write("league/1998/deep.json", "{\"league\": " + std::string(40, '[') + std::string(40, ']') + "}");
+  const Case wholeFiles[] = {
+      {"gridlog-rd: the season file 'league/1998/none.json' cannot be read: No such file or directory\n", "none.json"},
+      {"gridlog-rd: 'league/1998/notjson.json' is not valid JSON (UTF-8): [json.exception.parse_error.101]",
+       "notjson.json"},
+      {"gridlog-rd: league/1998/deep.json: league[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]"
+       "[0][0][0][0][0][0][0][0][0][0]: nested more than 32 levels deep",
+       "deep.json"},
+  };
+  for (const auto& c : wholeFiles) {
+    auto bad = runRdTool({"season", "show", "league/1998/" + c.event});
+    EXPECT_EQ(2, bad.status);
+    EXPECT_EQ(0u, bad.err.find(c.expectedError)) << bad.err;
+    EXPECT_EQ(1, std::count(bad.err.begin(), bad.err.end(), '\n')) << bad.err;
+  }
+  // A folder that is not there.
   auto noFolder = runRdTool({"season", "show", "league/1998/season.json", "league/nothere"});
   EXPECT_EQ(2, noFolder.status);
   EXPECT_NE(std::string::npos, noFolder.err.find("the folder 'league/nothere' cannot be read")) << noFolder.err;

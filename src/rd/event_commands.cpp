@@ -83,27 +83,6 @@ void reportBrokenLimit(const std::string& name, const DescriptionError& problem,
   err << formatText(breaksLimit, name.c_str(), problem.message().c_str());
 }
 
-// A file that cannot be decoded is named by the first limit it breaks in file order, as the
-// driver's tool checks it: the header's fields, then the file's length, then the track name.
-// So the same cut-short file with 45 cars is "45 cars" to both programs.
-std::optional<DescriptionError> firstBrokenLimitOfCut(ByteSpan bytes) {
-  event_format::SpanSource source(bytes);
-  event_format::EventReader reader(source);
-  event_format::EventParts parts;
-  parts.length = bytes.size();
-  auto header = reader.header();
-  if (!header) return std::nullopt;
-  parts.header = *header;
-  auto broken = event_format::firstBrokenLimit(parts);
-  if (!broken) {
-    auto trackName = reader.trackName(*header);
-    if (!trackName) return std::nullopt;
-    parts.trackName = *trackName;
-    broken = event_format::firstBrokenLimit(parts);
-  }
-  return broken ? limitProblem(*broken, parts) : std::nullopt;
-}
-
 }  // namespace
 
 std::optional<event_format::EventConfig> readEventConfig(const std::string& name, std::ostream& err) {

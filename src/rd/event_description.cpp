@@ -417,6 +417,24 @@ std::optional<DescriptionError> checkEventLimits(const fmt::EventConfig& event) 
   return limitProblem(*broken, parts);
 }
 
+std::optional<DescriptionError> firstBrokenLimitOfCut(ByteSpan bytes) {
+  fmt::SpanSource source(bytes);
+  fmt::EventReader reader(source);
+  fmt::EventParts parts;
+  parts.length = bytes.size();
+  auto header = reader.header();
+  if (!header) return std::nullopt;
+  parts.header = *header;
+  auto broken = fmt::firstBrokenLimit(parts);
+  if (!broken) {
+    auto trackName = reader.trackName(*header);
+    if (!trackName) return std::nullopt;
+    parts.trackName = *trackName;
+    broken = fmt::firstBrokenLimit(parts);
+  }
+  return broken ? limitProblem(*broken, parts) : std::nullopt;
+}
+
 Json descriptionOfEvent(const fmt::EventConfig& event, const std::optional<std::string>& trackTextPath) {
   Json d;
   d["trackName"] = utf8FromLatin1(event.trackName);

@@ -77,6 +77,11 @@ std::optional<DescriptionError> checkEventLimits(const event_format::EventConfig
 // A broken limit of what is known of a file, in the description's terms (nothing for a file cut
 // short of its announced length, which its reader names as damaged).
 std::optional<DescriptionError> limitProblem(event_format::Limit broken, const event_format::EventParts& parts);
+// A file that cannot be decoded, named by the first limit it breaks in file order, as the
+// driver's tool checks it: the header's fields, then the file's length, then the track name.
+// So the same cut-short file with 45 cars is "45 cars" to both programs. Nothing when the file
+// breaks none before it ends (its reader names it as damaged).
+std::optional<DescriptionError> firstBrokenLimitOfCut(ByteSpan bytes);
 
 // The description of an event: its track text inline, or as the given path (already written
 // there by the caller).

@@ -120,7 +120,7 @@ struct SeasonDescription {
 };
 
 struct SeasonProblem {
-  std::string path;  // "races[0].divisions[1]"
+  std::string path;  // "races[0].divisions[1]"; empty for a problem of the whole file
   std::string message;
 };
 

@@ -54,7 +54,8 @@ constexpr Message noRaceInRange{"no race of the season is numbered %d to %d"};
 constexpr Message oneToStandardOutput{
     "gridlog-rd: only one of --csv, --json and --html can go to standard output ('-')\n"};
 constexpr Message seasonProblem{"gridlog-rd: %s: %s: %s\n"};
-constexpr Message packagesUnlisted{"gridlog-rd: %s\n"};
+// A problem of the whole season file (its text names the file), or of the folder of packages.
+constexpr Message wholeProblem{"gridlog-rd: %s\n"};
 
 std::optional<int> raceNumberIn(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
@@ -113,8 +114,10 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   const std::string& seasonFile = a.seasonFile;
   SeasonReading reading = readSeasonFile(seasonFile);
   if (!reading.season) {
-    for (const auto& p : reading.problems)
-      err << formatText(seasonProblem, a.seasonFile.c_str(), p.path.c_str(), p.message.c_str());
+    for (const auto& p : reading.problems) {
+      err << (p.path.empty() ? formatText(wholeProblem, p.message.c_str())
+                             : formatText(seasonProblem, a.seasonFile.c_str(), p.path.c_str(), p.message.c_str()));
+    }
     return refused;
   }
   const SeasonDescription& season = *reading.season;
@@ -135,7 +138,7 @@ int seasonShow(const SeasonArguments& a, std::ostream& out, std::ostream& err) {
   std::string whyNot;
   auto files = listSeasonPackages(dir, &whyNot);
   if (!files) {
-    err << formatText(packagesUnlisted, whyNot.c_str());
+    err << formatText(wholeProblem, whyNot.c_str());
     return refused;
   }
   std::vector<OutputName> fileOutputs;

@@ -23,6 +23,8 @@ constexpr Message eventUnreadable{"the event config file '%s' cannot be read: %s
 constexpr Message eventTooLong{"the event config file '%s' has %llu bytes, more than such a file can have"};
 constexpr Message eventDamaged{
     "the event config file '%s' is damaged: it ends before the end of its race settings block"};
+constexpr Message eventBreaksLimit{
+    "the event config file '%s' breaks a limit of the format, so gridlog refuses it: %s"};
 constexpr Message raceNotObject{"a race (an object with \"race\", \"name\" and \"event\" or \"events\"), not %s"};
 constexpr Message raceNumberMissing{"missing (the race number, 1 to 32)"};
 constexpr Message raceNumberNotThis{"a race number 1 to 32, not %s"};
@@ -153,10 +155,18 @@ std::optional<event_format::EventConfig> eventAt(const std::string& baseDir, con
     problems.add(where, formatText(eventUnreadable, file.c_str(), read.reason.c_str()));
   } else if (read.outcome == whole_files::FileRead::Outcome::tooLong) {
     problems.add(where, formatText(eventTooLong, file.c_str(), static_cast<unsigned long long>(read.length)));
-  } else if (auto decoded = event_format::decode(read.bytes)) {
-    return decoded;
   } else {
-    problems.add(where, formatText(eventDamaged, file.c_str()));
+    // Named as event show names it: the first limit the file breaks in file order, cut short
+    // or not; a file cut short before any is damaged.
+    auto decoded = event_format::decode(read.bytes);
+    auto broken = decoded ? checkEventLimits(*decoded) : firstBrokenLimitOfCut(read.bytes);
+    if (broken) {
+      problems.add(where, formatText(eventBreaksLimit, file.c_str(), broken->message().c_str()));
+    } else if (decoded) {
+      return decoded;
+    } else {
+      problems.add(where, formatText(eventDamaged, file.c_str()));
+    }
   }
   return std::nullopt;
 }
@@ -533,10 +543,11 @@ SeasonReading readSeasonFile(const std::string& file) {
   SeasonReading reading;
   auto read = whole_files::readFile(file, maxDescriptionLength);
   if (read.outcome != whole_files::FileRead::Outcome::read) {
+    // A problem of the whole file has no place in it: its text names the file.
     reading.problems.push_back(
-        {"(file)", read.outcome == whole_files::FileRead::Outcome::tooLong
-                       ? formatText(seasonFileTooLong, file.c_str(), static_cast<unsigned long long>(read.length))
-                       : formatText(seasonFileUnreadable, file.c_str(), read.reason.c_str())});
+        {"", read.outcome == whole_files::FileRead::Outcome::tooLong
+                 ? formatText(seasonFileTooLong, file.c_str(), static_cast<unsigned long long>(read.length))
+                 : formatText(seasonFileUnreadable, file.c_str(), read.reason.c_str())});
     return reading;
   }
   Json description;
@@ -544,10 +555,10 @@ SeasonReading readSeasonFile(const std::string& file) {
     // Bounded in depth as an event description is: a hostile file must not exhaust the stack.
     description = parseDescription(textOf(read.bytes));
   } catch (const DescriptionError& e) {
-    reading.problems.push_back({"(file)", e.message()});
+    reading.problems.push_back({e.field, e.limit});
     return reading;
   } catch (const Json::exception& e) {
-    reading.problems.push_back({"(file)", formatText(seasonNotJson, file.c_str(), e.what())});
+    reading.problems.push_back({"", formatText(seasonNotJson, file.c_str(), e.what())});
     return reading;
   }
   return seasonFromDescription(description, host_paths::folderOf(file));
