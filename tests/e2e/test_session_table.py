@@ -17,7 +17,10 @@ reading the screen as a driver sees it, so that the same steps hold for both bui
   completes.
 
 Under Wine each case runs with the Linux build first, in a directory of its own, and the two
-directories must then hold the same files byte for byte (harness.run_cases).
+directories must then hold the same files byte for byte (harness.run_cases). Wine's console
+(8.0) breaks the row written after a cursor move or clear made inside a row in two, and does
+not end a line read on Ctrl-C (the README's Developing section): a screen showing a prompt on
+two rows, or a Ctrl-C at a prompt that ends nothing, is one of those.
 """
 
 import os
@@ -45,6 +48,7 @@ EARLIER_RUN = "\nAn earlier run of GRIDLOG did not finish.\nThe game files it ch
 ALL_BACK = "Every game file is back as it was.\n"
 ANOTHER_RUN = "\nAnother run of GRIDLOG is working in this directory.\nGRIDLOG stops here; nothing was changed.\n"
 CTRL_C = b"\x03"
+RUN_LOCK = "gridlog.lck"
 
 # A Windows console program that Ctrl-C ends exits with STATUS_CONTROL_C_EXIT (0xC000013A), as
 # the Windows build ends on Ctrl-C where the Linux build ends by SIGINT; a Linux parent (here,
@@ -217,7 +221,9 @@ def kill_during_game(ctx):
     second = start(ctx, ["game.exe", "-s", RESULTS])
     second.expect(EARLIER_RUN + ALL_BACK)
     second.expect("Please input your initials: ")
-    check_tree_back(g, before)
+    # Every game file as before the first run; the Windows build's directory lock, gridlog.lck,
+    # stands in the directory while its run lasts (the Linux build's lock is no file).
+    check_tree_back(g, before, [RUN_LOCK] if ctx.target == "wine" else [])
     answer_from_the_initials(second)
     second.expect("Results saved as %s\n" % SAVED)
     second.expect(CLOSING)
