@@ -18,8 +18,7 @@
 # 2. cpack in WINDOWS_BUILD makes gridlog-<version>-win64.zip: one folder holding every .exe
 #    the build has, README.txt, the manual pages as text and the examples, nothing else; each
 #    program imports only DLLs of Windows, and runs under Wine from a fresh folder holding only
-#    the zip's files (--version and --help, status 0; the DOSBox launcher, which takes no
-#    options, starts and says that dbox.cfg is missing).
+#    the zip's files (--version and --help, status 0).
 # Exits 0 when all of it passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -195,18 +194,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix at $WINEPREFIX (scripts/windows-check.sh makes it)"
 unset WINEPATH
 for program in "${programs[@]}"; do
-  if [ "$program" = gridlog-dosbox.exe ]; then
-    # The DOSBox launcher takes no options (gridlog runs it as dbox.exe, with the game's run
-    # parameters): in a folder without dbox.cfg it says so and ends. It must have started:
-    # not STATUS_DLL_NOT_FOUND (0xC0000135, 53 to wine's caller), and it has said something.
-    status=0
-    (cd "$fresh/$folder" && wine "./$program" >"$work/out" 2>"$work/err" </dev/null) || status=$?
-    [ "$status" -ne 53 ] || fail "wine $program: a DLL it needs was not found"
-    [ -s "$work/out" ] || [ -s "$work/err" ] || fail "wine $program (status $status) said nothing"
-    echo "package-check: wine $program without dbox.cfg: status $status," \
-      "$(cat "$work/out" "$work/err" | head -n 1 | tr -d '\r') (from the unzipped folder)"
-    continue
-  fi
   for option in --version --help; do
     status=0
     (cd "$fresh/$folder" && wine "./$program" "$option" >"$work/out" 2>"$work/err" </dev/null) || status=$?
