@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build, checked under Wine: gridlog-rd.exe, gridlog-standin.exe and the tests of
-# what they and the tool are built from (util, format, the Win32 whole files; the tool's
+# The Windows build, checked under Wine: gridlog-rd.exe, and the tests of what it, the tool
+# (gridlog.exe) and the stand-in game are built from (util, format, the Win32 whole files; the tool's
 # Windows files: names in code page 437 as "\\?\" paths, durable files, the directory lock,
 # identities; and its run: console, console events, sleep and launch).
 #
@@ -64,7 +64,7 @@ for exe in build-windows/*.exe; do
     fi
   done
 done
-for exe in gridlog-rd gridlog-standin; do
+for exe in gridlog gridlog-rd gridlog-standin; do
   echo "$exe.exe imports: $(x86_64-w64-mingw32-objdump -p "build-windows/$exe.exe" | awk '/DLL Name:/ {printf "%s ", $3}')"
 done
 

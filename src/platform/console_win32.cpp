@@ -1,7 +1,8 @@
-// The console on Windows: VT100 output through the Win32 console with
-// ENABLE_VIRTUAL_TERMINAL_PROCESSING, keys read one at a time as console input events without
-// echo, lines read with the console's own echo; or, when standard input or output is a pipe or
-// a file, the bytes as they come, as on POSIX.
+// The console on Windows: text through the Win32 console with ENABLE_VIRTUAL_TERMINAL_PROCESSING
+// (a VT100's wrap: only when the next character comes), clears and cursor moves through the
+// console's own calls, keys read one at a time as console input events without echo, lines
+// read with the console's own echo; or, when standard input or output is a pipe or a file, the
+// VT100 sequences and the bytes as they come, as on POSIX.
 //
 // Texts are DOS bytes: on a console they are shown and read through code page 437, as DOSBox
 // shows them; into a pipe or a file they go byte for byte, as the Linux build writes them.
@@ -120,6 +121,33 @@ void writeAll(std::string_view text) {
   }
 }
 
+// The screen's clears and cursor moves on a console are made through the console's own calls,
+// on the rows of its window (row 1 is the window's top), rather than as VT sequences: a console
+// that does not take the sequences into its screen (Wine's counts them as text, and its next
+// drawing of the screen is then wrong) still places every prompt on its row, and so does one
+// without VT processing. False when standard output is no console: the sequences go as bytes.
+template <typename Draw>
+bool drawOnConsole(Draw draw) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!standard.outputIsConsole || ::GetConsoleScreenBufferInfo(standard.output, &screen) == 0) return false;
+  draw(screen);
+  return true;
+}
+
+void blank(COORD from, DWORD cells, WORD attributes) {
+  DWORD done = 0;
+  ::FillConsoleOutputCharacterW(standard.output, L' ', cells, from, &done);
+  ::FillConsoleOutputAttribute(standard.output, attributes, cells, from, &done);
+}
+
+COORD placeOnWindow(const CONSOLE_SCREEN_BUFFER_INFO& screen, int row, int column) {
+  int y = screen.srWindow.Top + row - 1;
+  int x = column - 1;
+  y = y < 0 ? 0 : (y >= screen.dwSize.Y ? screen.dwSize.Y - 1 : y);
+  x = x < 0 ? 0 : (x >= screen.dwSize.X ? screen.dwSize.X - 1 : x);
+  return {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+}
+
 enum class Wait { ready, timeout };
 
 // Waits until the handle is signalled (console input: an input event is there) or the
@@ -204,13 +232,23 @@ std::optional<int> readConsoleKey() {
 constexpr DWORD interruptedLineWait_ms = 500;
 
 // One line from the console, echoed by the console itself; nothing when the console is gone.
+// The read is not preceded by a wait: a console may look at the keyboard only while a read is
+// pending (Wine's does), and Ctrl-C then ends the read itself.
 std::optional<std::string> readConsoleLine() {
   std::string line;
   for (;;) {
-    waitFor(standard.input, INFINITE);
     wchar_t buffer[256];
     DWORD n = 0;
-    if (::ReadConsoleW(standard.input, buffer, 256, &n, nullptr) == 0) {
+    BOOL read = FALSE;
+    {
+      // From here on an event cancels the read; one recorded before is found by the look.
+      signals::ConsoleRead pending;
+      signals::unwindIfPending();
+      read = ::ReadConsoleW(standard.input, buffer, 256, &n, nullptr);
+    }
+    if (read == 0) {
+      // A read that a console event cancelled, or a console that is gone.
+      signals::unwindIfPending();
       if (line.empty()) return std::nullopt;
       return line;
     }
@@ -275,17 +313,34 @@ std::optional<unsigned char> TerminalConsole::readByte(int /*timeout_ms*/) {
 }
 
 void TerminalConsole::clearScreen() {
-  writeAll("\x1b[2J\x1b[H");
+  if (!drawOnConsole([](const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+        const SMALL_RECT& window = screen.srWindow;
+        auto width = static_cast<DWORD>(screen.dwSize.X);
+        for (SHORT row = window.Top; row <= window.Bottom; ++row) blank({0, row}, width, screen.wAttributes);
+        ::SetConsoleCursorPosition(standard.output, {0, window.Top});
+      })) {
+    writeAll("\x1b[2J\x1b[H");
+  }
   atLineStart_ = true;
 }
 
 void TerminalConsole::moveTo(int row, int column) {
-  std::string sequence = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  writeAll(sequence);
+  if (!drawOnConsole([row, column](const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+        ::SetConsoleCursorPosition(standard.output, placeOnWindow(screen, row, column));
+      })) {
+    writeAll("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
   atLineStart_ = column == 1;
 }
 
-void TerminalConsole::clearToEndOfRow() { writeAll("\x1b[K"); }
+void TerminalConsole::clearToEndOfRow() {
+  if (!drawOnConsole([](const CONSOLE_SCREEN_BUFFER_INFO& screen) {
+        COORD at = screen.dwCursorPosition;
+        blank(at, static_cast<DWORD>(screen.dwSize.X - at.X), screen.wAttributes);
+      })) {
+    writeAll("\x1b[K");
+  }
+}
 
 void TerminalConsole::write(std::string_view text) {
   writeAll(text);

@@ -16,11 +16,16 @@ namespace {
 std::atomic<int> firstSignal{0};
 std::atomic<bool> gameRuns{false};
 HANDLE wake = nullptr;
+// The thread that reads the console (a handle of its own, kept for the process's life), and
+// whether it is in a read that a recorded event must cancel (ConsoleRead).
+HANDLE readingThread = nullptr;
+std::atomic<bool> inConsoleRead{false};
 
 void record(int sig) {
   int none = 0;
   firstSignal.compare_exchange_strong(none, sig);
   if (wake != nullptr) ::SetEvent(wake);
+  if (inConsoleRead.load()) ::CancelSynchronousIo(readingThread);
 }
 
 // Runs on a thread that Windows starts for the event; returning TRUE tells Windows the event
@@ -92,6 +97,16 @@ void reraise(int /*sig*/) {
   // close: the exit status that a shell shows for a program ended by Ctrl-C.
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+ConsoleRead::ConsoleRead() {
+  if (readingThread == nullptr) {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &readingThread, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+  }
+  inConsoleRead.store(readingThread != nullptr);
+}
+
+ConsoleRead::~ConsoleRead() { inConsoleRead.store(false); }
 
 GameRunning::GameRunning() { gameRuns.store(true); }
 GameRunning::~GameRunning() { gameRuns.store(false); }

@@ -38,6 +38,19 @@ class GameRunning {
   GameRunning& operator=(const GameRunning&) = delete;
 };
 
+// While one lives, the calling thread (always the same one: the run has one) is in a read of
+// the console that blocks until Enter:
+// an event recorded meanwhile cancels that read (CancelSynchronousIo), so that an event that
+// comes between the last look at the record and the read still ends the wait. No other
+// operation of the tool is ever cancelled.
+class ConsoleRead {
+ public:
+  ConsoleRead();
+  ~ConsoleRead();
+  ConsoleRead(const ConsoleRead&) = delete;
+  ConsoleRead& operator=(const ConsoleRead&) = delete;
+};
+
 // Forgets every recorded event and clears the wake event (in-process tests only).
 void resetForTests();
 

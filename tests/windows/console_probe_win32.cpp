@@ -7,7 +7,9 @@
 //   children  runs "interrupted", a tool ended by Ctrl-C while it waits for a key, then
 //             "game.exe -n -r" (the stand-in game, which leaves the console altered) once
 //             on its own and once through the tool's launch, and reports the modes after each;
-//   interrupted  (the child) waits for a key until Ctrl-C ends the run.
+//   interrupted  (the child) waits for a key until Ctrl-C ends the run;
+//   stream    with standard input and output pipes: two keys, then lines up to the input's
+//             end, and the tool's output with a DOS byte in it, all as plain bytes.
 #include <windows.h>
 
 #include <cstdio>
@@ -103,6 +105,24 @@ void children(std::ofstream& out) {
   out << "end " << modes() << '\n';
 }
 
+void stream(std::ofstream& out) {
+  gridlog::signals::install();
+  gridlog::TerminalConsole console;
+  console.moveTo(5, 10);
+  console.write("caf\x82\n");
+  std::string keys;
+  for (int i = 0; i < 2; ++i) {
+    auto key = console.readKey();
+    keys += key ? std::to_string(*key) : "end";
+    keys += ' ';
+  }
+  out << "keys=" << keys << '\n';
+  for (int i = 0; i < 3; ++i) {
+    auto line = console.readLine();
+    out << "line=" << (line ? *line : "(end)") << '\n';
+  }
+}
+
 int interrupted() {
   gridlog::signals::install();
   gridlog::TerminalConsole console;
@@ -126,6 +146,7 @@ int main(int argc, char** argv) {
   std::ofstream out("console.out", std::ios::binary | std::ios::trunc);
   if (mode == "keys") keys(out);
   if (mode == "children") children(out);
+  if (mode == "stream") stream(out);
   out << "over\n";
   return 0;
 }

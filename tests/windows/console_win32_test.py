@@ -10,11 +10,15 @@ Runs console_probe_win32.exe twice in a fresh folder:
             and the console's modes are the ones found again at the end;
   children  Ctrl-C at a key prompt ends that tool as Windows' own handler does, with the modes
             back; the stand-in game's -r leaves the console altered, and the tool's launch puts
-            the tool's modes back after it.
+            the tool's modes back after it;
+and once with pipes for its standard input and output (no console):
+  stream    one byte is one key, a line ends at LF (a CR before it dropped), the input's end
+            ends a line and then reads as the end; the output is the tool's bytes as they are.
 Exits 0 when every check passed; each failure is printed.
 """
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -102,6 +106,16 @@ def main():
     tool = modes_of(lines, "tool")
     check(tool is not None and modes_of(lines, "after game launched") == tool, "the launch puts the tool's modes back: %r" % lines)
     check(found is not None and modes_of(lines, "end") == found, "the modes found at the end: %r" % lines)
+
+    done = subprocess.run(
+        ["wine", probe, "stream"], cwd=folder, input=b"yxabc\r\nlast", stdout=subprocess.PIPE, timeout=60, check=False
+    )
+    with open(os.path.join(folder, "console.out"), encoding="ascii") as out:
+        lines = out.read().splitlines()
+    print("stream: " + " | ".join(lines))
+    check(done.returncode == 0, "the stream probe ended with status %s" % done.returncode)
+    check(done.stdout == b"\x1b[5;10Hcaf\x82\n", "the output's bytes as written: %r" % done.stdout)
+    check(lines[:4] == ["keys=121 120 ", "line=abc", "line=last", "line=(end)"], "keys and lines from a pipe: %r" % lines)
 
     if failures:
         print("console_win32_test: kept " + folder, file=sys.stderr)
