@@ -6,6 +6,7 @@
 // Then the same with a second crash at every k of the second run's undo, and a third run.
 // Under CTest each sweep is sharded (testing/sweep_shard.h): a run tries the k of its shard.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,9 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "format/event_config_format.h"
@@ -27,6 +30,8 @@
 #include "testing/snapshot.h"
 #include "testing/sweep_shard.h"
 #include "testing/temp_dir.h"
+
+extern char** environ;
 
 namespace gridlog::testing {
 namespace {
@@ -63,10 +68,11 @@ void writeFile(const std::string& path, const std::string& text) {
   writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-// A game directory as a driver's would be, with the stand-in game behind game.exe.
+// A game directory as a driver's would be, with the stand-in game behind game.exe: a link to
+// it, which the tool starts as it would the game itself (a script that execs the stand-in
+// would add a shell to each of the sweep's thousands of runs).
 void layGame(const std::string& game, const Variant& v) {
   SampleGame sample;
-  sample.gameExe = std::string("#!/bin/sh\nexec '") + GRIDLOG_STANDIN + "' \"$@\"\n";
   sample.raceCfgLength = 256;
   if (v.capitals) {
     sample.raceCfgName = "RACE.CFG";
@@ -74,7 +80,8 @@ void layGame(const std::string& game, const Variant& v) {
   }
   sample.event = sampleEvent();
   sample.lay(game);
-  ::chmod((game + "/game.exe").c_str(), 0755);
+  fs::remove(game + "/game.exe");
+  fs::create_symlink(GRIDLOG_STANDIN, game + "/game.exe");
   if (v.earlierBackups) {
     writeFile(game + "/" + earlierTrackBackup, std::string("An earlier run's oval\r\nLAPS 300\r\n"));
     writeFile(game + "/" + earlierCfgBackup, sampleRaceCfg(90));
@@ -128,9 +135,34 @@ struct ProgramRun {
   long operations = 0;  // the file operations of a run that ended by itself
 };
 
+// The environment of a run: this process's, with the crash point and the file the run counts
+// its file operations into. Only a clean run (crash point 0, before each sweep) is checked for
+// leaks. A run killed at a crash point ends without the check anyway, and the runs of a sweep
+// that end by themselves are the undo of a dead run, whose leaks the in-process suite and the
+// end-to-end runs under the sanitizers look for; in a sweep the check would only add its time
+// to thousands of runs.
+std::vector<std::string> childEnvironment(long crashAt, const std::string& count, bool leakChecked) {
+  std::vector<std::string> env;
+  std::string asan;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan = entry;
+    } else if (entry.rfind("GRIDLOG_CRASH_AT=", 0) != 0 && entry.rfind("GRIDLOG_CRASH_COUNT=", 0) != 0) {
+      env.emplace_back(entry);
+    }
+  }
+  env.push_back("GRIDLOG_CRASH_AT=" + std::to_string(crashAt));
+  env.push_back("GRIDLOG_CRASH_COUNT=" + count);
+  if (!leakChecked) asan = (asan.empty() ? "ASAN_OPTIONS=" : asan + ":") + "detect_leaks=0";
+  if (!asan.empty()) env.push_back(asan);
+  return env;
+}
+
 // One run of gridlog-crashpoints in `game`, the dialogue typed from `input`; crashAt 0: none.
+// leakChecked: LeakSanitizer looks for leaks at the run's end (childEnvironment).
 ProgramRun runProgram(const std::string& work, const std::string& game, const std::string& input, long crashAt,
-                      const Variant& v) {
+                      const Variant& v, bool leakChecked = false) {
   writeFile(work + "/input", input);
   // A file of its own per run: a game that outlives a killed run still writes to its output.
   static int runs = 0;
@@ -143,24 +175,30 @@ ProgramRun runProgram(const std::string& work, const std::string& game, const st
   } else {
     args.push_back("-n");
   }
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(game.c_str()) != 0) ::_exit(120);
-    int in = ::open((work + "/input").c_str(), O_RDONLY);
-    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) ::_exit(121);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::setenv("GRIDLOG_CRASH_AT", std::to_string(crashAt).c_str(), 1);
-    ::setenv("GRIDLOG_CRASH_COUNT", count.c_str(), 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(GRIDLOG_CRASHPOINTS, argv.data());
-    ::_exit(122);
-  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = childEnvironment(crashAt, count, leakChecked);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // posix_spawn, not fork and exec: glibc starts the child in this process's memory until it
+  // execs (as vfork does), where a fork would first copy the page tables of the test's whole
+  // address space, with the sanitizers' shadow memory a large part of the time of a sweep.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (work + "/input").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+  pid_t child = 0;
+  const int error = ::posix_spawn(&child, GRIDLOG_CRASHPOINTS, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   ProgramRun run;
+  if (error != 0) {
+    ADD_FAILURE() << "gridlog-crashpoints did not start in " << game << ": " << std::strerror(error);
+    return run;
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -257,7 +295,7 @@ TEST_P(CrashPoints, ARunKilledAtAnyFileOperationLosesNothing) {
   const Variant& v = GetParam();
   freshGame();
   const Tree before = snapshotOf(game);
-  ProgramRun clean = runProgram(work, game, wholeSession, 0, v);
+  ProgramRun clean = runProgram(work, game, wholeSession, 0, v, true);
   ASSERT_EQ(v.savesResults ? 0 : 1, clean.status) << clean.output;
   ASSERT_GT(clean.operations, 20) << clean.output;
   ASSERT_FALSE(judge(before, snapshotOf(game), v).lost);
@@ -340,7 +378,7 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
   if (v.linked) GTEST_SKIP() << "the linked originals are swept by the first crash only";
   freshGame();
   const Tree before = snapshotOf(game);
-  ProgramRun clean = runProgram(work, game, wholeSession, 0, v);
+  ProgramRun clean = runProgram(work, game, wholeSession, 0, v, true);
   ASSERT_GT(clean.operations, 20);
 
   const SweepShard shard = sweepShardOfThisRun();
@@ -366,7 +404,6 @@ TEST_P(CrashPoints, AnUndoKilledAtAnyFileOperationCanSimplyRunAgain) {
       SCOPED_TRACE("killed before operation " + std::to_string(k) + ", then before operation " + std::to_string(j) +
                    " of the undo");
       layTree(game, crashed);
-      ::chmod((game + "/game.exe").c_str(), 0755);
       ++tried;
       ProgramRun second = runProgram(work, game, "", j, v);
       ProgramRun third = runProgram(work, game, "", 0, v);
