@@ -90,7 +90,7 @@ void appendCodeSpan(std::string& out, const char* className, std::string_view co
 }
 
 // The grid is built for a real season: 30 races of two sessions are 60 columns. Each column
-// has a fixed width, its race's name wrapped under its number; the driver column stays in
+// has a fixed width, its race's name wrapped under its race's columns; the driver column stays in
 // place while the grid scrolls and is capped (at most 38 % of a phone's width), a long name
 // cut with an ellipsis and whole in its title. No text is smaller than 12 px.
 constexpr const char* styleSheet = R"(
@@ -108,7 +108,9 @@ table.grid { border-collapse: separate; border-spacing: 0; font-size: 0.875rem; 
 .grid thead th { background: #eef1f4; border-top: 1px solid var(--line); }
 .grid th.session, .grid td.cell { width: 4.5rem; min-width: 4.5rem; max-width: 4.5rem; }
 .grid .race { display: block; font-weight: bold; white-space: nowrap; }
-.grid .race-name { display: block; font-weight: normal; font-size: 0.75rem; color: var(--muted); white-space: normal; overflow-wrap: anywhere; hyphens: auto; line-height: 1.2; }
+.grid thead th.session { border-bottom: 0; vertical-align: bottom; }
+.grid th.race-head { font-weight: normal; border-top: 0; }
+.grid .race-name { display: block; font-weight: normal; font-size: 0.75rem; color: var(--muted); white-space: normal; overflow-wrap: break-word; hyphens: manual; line-height: 1.2; }
 .grid th.driver { position: sticky; left: 0; z-index: 1; background: #fff; text-align: left; border-left: 1px solid var(--line);
   width: 14rem; min-width: 7rem; max-width: min(14rem, 38vw); white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
 .grid thead th.driver { background: #eef1f4; z-index: 2; vertical-align: bottom; }
@@ -172,14 +174,27 @@ void appendCell(std::string& out, const SeasonView& v, const GridCell& cell) {
 void writeGrid(std::string& out, const SeasonView& v) {
   const SeasonDescription& s = v.season;
   const SeasonGrid& g = v.grid;
-  out += "<div class=\"grid-wrap\"><table class=\"grid\">\n<thead><tr><th class=\"driver\" scope=\"col\">Driver</th>";
+  out +=
+      "<div class=\"grid-wrap\"><table class=\"grid\">\n<thead><tr><th class=\"driver\" rowspan=\"2\" "
+      "scope=\"col\">Driver</th>";
   for (const auto& column : g.columns) {
     const SeasonRace& race = s.races[column.race];
     out += std::string("<th class=\"session") + (column.upcoming ? " upcoming" : "") + "\" scope=\"col\">";
     out += "<span class=\"race\">" + std::to_string(race.race) + " " + (column.session == 'q' ? "Q" : "R") + "</span>";
-    out += "<span class=\"race-name\">" + escaped(race.name) + "</span>";
     if (column.upcoming) out += "<span class=\"to-come\">to come</span>";
     out += "</th>";
+  }
+  // Under them each race's name, across all its sessions' columns: a name of long words (a
+  // "Superspeedway") then breaks between its words; only a word wider than all of them is
+  // broken, where its line ends.
+  out += "</tr>\n<tr>";
+  for (std::size_t c = 0; c < g.columns.size();) {
+    std::size_t span = 1;
+    while (c + span < g.columns.size() && g.columns[c + span].race == g.columns[c].race) ++span;
+    out += std::string("<th class=\"race-head") + (g.columns[c].upcoming ? " upcoming" : "") + "\" colspan=\"" +
+           std::to_string(span) + "\" scope=\"colgroup\"><span class=\"race-name\">" +
+           escaped(s.races[g.columns[c].race].name) + "</span></th>";
+    c += span;
   }
   out += "</tr></thead>\n<tbody>\n";
   for (std::size_t r = 0; r < g.rows.size(); ++r) {

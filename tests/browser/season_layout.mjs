@@ -7,7 +7,7 @@
 // At 1280x800, at least 12 race-session columns in view beside the driver column; at 390x844,
 // the driver column at most 40 % of the width and at least 2 columns in view; at both, no text
 // runs past its cell (a driver's name cut with an ellipsis aside, its whole name in its title)
-// and no text of the grid is smaller than 12 px. Prints each figure; exit status 1 on a
+// and no text of the grid is smaller than 12 px, and no race's name is broken inside a word. Prints each figure; exit status 1 on a
 // failed check.
 import { chromium } from "playwright-core";
 import { pathToFileURL } from "node:url";
@@ -59,6 +59,21 @@ function measure() {
       else if (!el.title) overflowing.push(`${el.className} cut without its whole name in a title: ${el.textContent}`);
     }
   }
+  // A race's name breaks between its words: it stands under all its sessions' columns, and
+  // every race of the generated season runs two, wider together than its longest word
+  // ("Superspeedway"), so no word of a name is broken at all.
+  const brokenWords = [];
+  for (const span of document.querySelectorAll(".race-name")) {
+    const text = span.firstChild;
+    if (!text || text.nodeType !== Node.TEXT_NODE) continue;
+    for (const word of text.textContent.matchAll(/\S+/g)) {
+      const range = document.createRange();
+      range.setStart(text, word.index);
+      range.setEnd(text, word.index + word[0].length);
+      const lines = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (lines.size > 1) brokenWords.push(`${word[0]} in ${text.textContent}`);
+    }
+  }
   const names = [...document.querySelectorAll("tbody th.driver")];
   const cutNames = names.filter((th) => th.scrollWidth > th.clientWidth + 1).length;
   return {
@@ -72,6 +87,8 @@ function measure() {
     overflowCount: overflowing.length,
     small: small.slice(0, 10),
     smallCount: small.length,
+    brokenWords: brokenWords.slice(0, 10),
+    brokenWordCount: brokenWords.length,
   };
 }
 
@@ -100,6 +117,7 @@ async function main() {
         [share <= w.maxDriverShare, `driver column ${m.driverWidth.toFixed(0)} px, ${(share * 100).toFixed(1)} % of ${m.viewport} px (at most ${w.maxDriverShare * 100} %)`],
         [m.overflowCount === 0, `${m.overflowCount} texts past their cells ${JSON.stringify(m.overflowing)}`],
         [m.smallCount === 0, `${m.smallCount} texts under ${smallestText_px} px ${JSON.stringify(m.small)}`],
+        [m.brokenWordCount === 0, `${m.brokenWordCount} words of race names broken ${JSON.stringify(m.brokenWords)}`],
       ];
       console.log(`${w.name} ${w.width}x${w.height}: ${m.rows} drivers, ${m.cutNames} names cut with an ellipsis`);
       for (const [ok, text] of checks) {
