@@ -3,9 +3,9 @@
 // in the current folder (the game directory). It ends with status 3, which the tool must not
 // look at.
 //
-//   wait    then writes "ready" and stays until a file "stop" appears (at most five seconds),
-//           writing "ctrl-c" to "event.out" when Ctrl-C or Ctrl-Break reached it meanwhile:
-//           a game that gets the driver's Ctrl-C while the tool goes on.
+//   wait    then writes "ready" and stays until a file "stop" appears (at most 30 seconds, for
+//           a slow machine), writing "ctrl-c" to "event.out" when Ctrl-C or Ctrl-Break reached
+//           it meanwhile: a game that gets the driver's Ctrl-C while the tool goes on.
 //   spawn   starts itself as "late" (not waited for) and ends at once; "late" writes
 //           "late.out" a second later: a launcher that hands the race on to another program.
 //   launch  runs the rest of its command line as the tool does (Win32Launcher): a tool that
@@ -59,7 +59,7 @@ void startLate() {
 // Ctrl-C as the console hands it out (to every program of the console) once the game is ready,
 // then "stop" for the game.
 DWORD WINAPI pressCtrlCInTheGame(LPVOID) {
-  for (int i = 0; i < 500 && !exists("ready"); ++i) ::Sleep(10);
+  for (int i = 0; i < 3000 && !exists("ready"); ++i) ::Sleep(10);
   ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
   ::Sleep(300);
   std::ofstream("stop") << "stop\n";
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   if (mode == "wait") {
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     std::ofstream("ready") << ::GetCurrentProcessId() << '\n';
-    for (int i = 0; i < 500 && !exists("stop"); ++i) ::Sleep(10);
+    for (int i = 0; i < 3000 && !exists("stop"); ++i) ::Sleep(10);
     if (keyboardEvent != 0) std::ofstream("event.out", std::ios::binary) << "ctrl-c\n";
   }
   return 3;

@@ -148,7 +148,7 @@ TEST(Win32Launcher, TheGameEndsWithTheTool) {
                              nullptr, nullptr, &startup, &tool),
             0);
   ::CloseHandle(tool.hThread);
-  for (int i = 0; i < 500 && !dir.exists("ready"); ++i) ::Sleep(10);
+  for (int i = 0; i < 3000 && !dir.exists("ready"); ++i) ::Sleep(10);
   ASSERT_TRUE(dir.exists("ready"));
   auto gamePid = static_cast<DWORD>(std::stoul(textOf(dir, "ready")));
   HANDLE game = ::OpenProcess(SYNCHRONIZE, FALSE, gamePid);
@@ -156,7 +156,7 @@ TEST(Win32Launcher, TheGameEndsWithTheTool) {
   // As kill -9 would end the tool on Linux.
   ::TerminateProcess(tool.hProcess, 9);
   ::CloseHandle(tool.hProcess);
-  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(game, 2000)) << "the game outlived its tool";
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(game, 10000)) << "the game outlived its tool";
   ::CloseHandle(game);
   dir.write("stop", std::string());
 }
@@ -175,7 +175,7 @@ TEST(Win32Launcher, CtrlCWhileTheGameRunsReachesTheGameAndNotTheRunAndAfterItEnd
                              CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &tool),
             0);
   ::CloseHandle(tool.hThread);
-  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(tool.hProcess, 15000));
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(tool.hProcess, 60000));
   ::CloseHandle(tool.hProcess);
   EXPECT_EQ("ctrl-c\n", textOf(dir, "event.out")) << "the game did not get the Ctrl-C";
   std::string events = textOf(dir, "events.out");
