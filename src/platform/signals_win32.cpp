@@ -28,6 +28,22 @@ void record(int sig) {
   if (inConsoleRead.load()) ::CancelSynchronousIo(readingThread);
 }
 
+}  // namespace
+
+EventOutcome outcomeOf(DWORD consoleEvent, bool gameRunning) {
+  switch (consoleEvent) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return gameRunning ? EventOutcome::heldForTheGame : EventOutcome::endTheRun;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      return gameRunning ? EventOutcome::endNow : EventOutcome::endTheRunWithinTheGrace;
+    default:
+      return EventOutcome::notOurs;
+  }
+}
+
 // Runs on a thread that Windows starts for the event; returning TRUE tells Windows the event
 // is handled. For the console's close Windows ends the process as soon as the handler
 // returns, or 5 s after the event, whichever comes first.
@@ -53,22 +69,6 @@ BOOL WINAPI onConsoleEvent(DWORD consoleEvent) {
       break;
   }
   return FALSE;
-}
-
-}  // namespace
-
-EventOutcome outcomeOf(DWORD consoleEvent, bool gameRunning) {
-  switch (consoleEvent) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      return gameRunning ? EventOutcome::heldForTheGame : EventOutcome::endTheRun;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      return gameRunning ? EventOutcome::endNow : EventOutcome::endTheRunWithinTheGrace;
-    default:
-      return EventOutcome::notOurs;
-  }
 }
 
 void install() {

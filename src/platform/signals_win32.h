@@ -29,6 +29,10 @@ HANDLE wakeEvent();
 enum class EventOutcome { endTheRun, heldForTheGame, endTheRunWithinTheGrace, endNow, notOurs };
 EventOutcome outcomeOf(DWORD consoleEvent, bool gameRuns);
 
+// The handler that install() gives Windows, as Windows calls it (on a thread of its own): for
+// the tests, which hand it the events that Wine never sends (a console's close).
+BOOL WINAPI onConsoleEvent(DWORD consoleEvent);
+
 // While one lives, the game runs: the console events are handled as above for the game.
 class GameRunning {
  public:

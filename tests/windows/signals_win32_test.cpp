@@ -1,6 +1,6 @@
-// Console events on Windows: what each one does before, during and after the game. Real
-// Ctrl-C, in a console of its own, is in launch_win32_test.cpp (Wine hands out Ctrl-C but
-// neither Ctrl-Break nor a console's close).
+// Console events on Windows: what each one does before, during and after the game, and a
+// console's close handed to the handler. Real Ctrl-C, in a console of its own, is in
+// launch_win32_test.cpp (Wine hands out Ctrl-C but neither Ctrl-Break nor a console's close).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "platform/signals_win32.h"
 #include "platform/sleep.h"
+#include "util/run_end.h"
 
 namespace gridlog::testing {
 namespace {
@@ -42,6 +43,38 @@ TEST(ConsoleEvents, EachEndsTheRunAsItsPosixSignalWouldAndNeverUndoesUnderARunni
 TEST(ConsoleEvents, TheScreenNamesThemAsTheLinuxBuildDoes) {
   EXPECT_EQ("SIGINT", signals::name(SIGINT));
   EXPECT_EQ("SIGHUP", signals::name(signals::consoleClosed));
+}
+
+DWORD WINAPI closeTheConsole(LPVOID) { return static_cast<DWORD>(signals::onConsoleEvent(CTRL_CLOSE_EVENT)); }
+
+// Wine never closes a console, so the test hands the handler the event as Windows would, on a
+// thread of its own.
+TEST(ConsoleEvents, AConsoleCloseUnwindsTheRunWhileItsThreadWaitsAndEndsNothingUnderTheGame) {
+  signals::install();
+  signals::resetForTests();
+  {
+    // While the game runs: the handler returns at once (Windows then ends the tool, and its
+    // job the game) and the run records nothing to undo.
+    signals::GameRunning running;
+    HANDLE handler = ::CreateThread(nullptr, 0, closeTheConsole, nullptr, 0, nullptr);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(handler, 5000)) << "the handler kept the tool under the game";
+    ::CloseHandle(handler);
+    EXPECT_EQ(0, signals::pending());
+  }
+  // Before the game: the run's wait ends with the hang-up, and the handler's thread has not
+  // returned (Windows would end the process when it did): the run has its 5 s to put back.
+  HANDLE handler = ::CreateThread(nullptr, 0, closeTheConsole, nullptr, 0, nullptr);
+  int interruptedBy = 0;
+  try {
+    RealSleeper(1000).sleep(10);
+  } catch (const RunEnd& end) {
+    interruptedBy = end.signal;
+  }
+  EXPECT_EQ(signals::consoleClosed, interruptedBy);
+  EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(handler, 200)) << "the handler let Windows end the run's restore";
+  // The thread stays asleep until the process ends, as it would until the run's end.
+  ::CloseHandle(handler);
+  signals::resetForTests();
 }
 
 // Ctrl-C cutting a wait short is held in launch_win32_test.cpp, in a console of its own.
