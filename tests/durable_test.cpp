@@ -127,6 +127,20 @@ TEST(ProcessStamp, TellsALiveProcessFromADeadOneAndAZombie) {
   auto self = durable::processStamp(static_cast<std::uint32_t>(::getpid()));
   ASSERT_TRUE(self.has_value());
   EXPECT_TRUE(durable::processLives(static_cast<std::uint32_t>(::getpid()), self->startTime));
+  if (self->startTime == durable::startTimeUnknown) {
+    // Without the host's record of processes (the portable build) the id alone stands for a
+    // process: one that holds it lives, a zombie too (never an undo under a running game), and
+    // once it is reaped it is gone.
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(durable::processLives(static_cast<std::uint32_t>(child), durable::startTimeUnknown));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(durable::processLives(static_cast<std::uint32_t>(child), durable::startTimeUnknown));
+    EXPECT_FALSE(durable::processStamp(static_cast<std::uint32_t>(child)).has_value());
+    return;
+  }
   // The same id with another start time is another process.
   EXPECT_FALSE(durable::processLives(static_cast<std::uint32_t>(::getpid()), self->startTime + 1));
 

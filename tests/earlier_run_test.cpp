@@ -5,6 +5,7 @@
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -797,8 +798,17 @@ TEST(EarlierRun, WhileTheGameItStartedStillRunsNothingIsChanged) {
       << t.console.transcript();
   EXPECT_EQ(dead, d.g.dir.snapshot());
 
-  // Once that process is gone (another start time under the same id), the undo goes ahead.
+  // Once that process is gone (another start time under the same id; where the host shows no
+  // start times, an id that no process holds any more), the undo goes ahead.
   records.back() = Launch{static_cast<std::uint32_t>(::getpid()), self->startTime + 1};
+  if (self->startTime == durable::startTimeUnknown) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    records.back() = Launch{static_cast<std::uint32_t>(gone), durable::startTimeUnknown};
+  }
   d.writeJournal(sampleHeader, records);
   TestHost next;
   runSessionToEnd(next);

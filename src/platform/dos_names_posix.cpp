@@ -4,20 +4,17 @@
 //
 // The cost of a lookup is counted in system calls: a session looks up a field of 40 cars three
 // times, and a game copied from DOS often has every name in capitals. So a name that exists as
-// given is found by one stat (an exact match wins at every level), a directory is listed with
-// getdents64 into a small buffer, and a kept listing is indexed by folded name and answers
-// every later lookup in its directory without a call.
+// given is found by one stat (an exact match wins at every level), a directory is listed once
+// (on Linux with getdents64 into a small buffer: dos_names_linux.cpp), and a kept listing is
+// indexed by folded name and answers every later lookup in its directory without a call.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,43 +40,14 @@ struct Entry {
   bool operator<(const Entry& other) const { return std::tie(folded, name) < std::tie(other.folded, other.name); }
 };
 
-Resolved::Kind kindOf(unsigned char type) {
-  switch (type) {
-    case DT_REG:
-      return Resolved::Kind::regular;
-    case DT_DIR:
-      return Resolved::Kind::directory;
-    case DT_UNKNOWN:
-      return Resolved::Kind::unknown;
-    default:
-      return Resolved::Kind::other;
-  }
-}
-
 // The entries of an open directory, "." and ".." aside, sorted for the index; nothing when it
-// cannot be read. A DOS game's directories hold a few dozen names: 4 KiB takes them in one or
-// two calls (glibc's opendir would take 32 KiB for any directory).
+// cannot be read.
 std::optional<std::vector<Entry>> readEntries(int directoryFd) {
-  alignas(dirent64) std::array<char, 4096> buffer{};
-  constexpr std::size_t nameAt = offsetof(dirent64, d_name);
+  auto listed = listDirectory(directoryFd);
+  if (!listed) return std::nullopt;
   std::vector<Entry> entries;
-  for (;;) {
-    ssize_t got = ::getdents64(directoryFd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    const auto end = static_cast<std::size_t>(got);
-    std::size_t at = 0;
-    while (at + nameAt <= end) {
-      dirent64 head{};
-      std::memcpy(&head, &buffer.at(at), nameAt);
-      if (head.d_reclen <= nameAt || at + head.d_reclen > end) return std::nullopt;
-      std::string_view record(&buffer.at(at + nameAt), head.d_reclen - nameAt);
-      std::string_view name = record.substr(0, record.find('\0'));
-      if (name != "." && name != "..") entries.push_back({lowerAscii(name), std::string(name), kindOf(head.d_type)});
-      at += head.d_reclen;
-    }
-  }
+  entries.reserve(listed->size());
+  for (auto& name : *listed) entries.push_back({lowerAscii(name.name), std::move(name.name), name.kind});
   std::sort(entries.begin(), entries.end());
   return entries;
 }
@@ -411,15 +379,48 @@ void keptListingChanged(KeptListings& keptListings, const std::string& hostPath,
   }
 }
 
-}  // namespace detail
-
-ChangeStamp changeStampNow() {
-  // The coarse clock is the one the kernel stamps file changes with: a change made after this
-  // reading is never stamped before it, as it could be against the fine clock.
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return ChangeStamp{now.tv_sec, now.tv_nsec};
+std::optional<std::vector<ListedName>> listDirectoryPortably(int directoryFd) {
+  // readdir takes the descriptor it is given and closes it: a duplicate of the kept one.
+  int copy = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::nullopt;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return std::nullopt;
+  }
+  ::rewinddir(listing);
+  std::vector<ListedName> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) break;
+    std::string_view name(entry->d_name);
+    // POSIX tells no entry's type: the operations that care ask the host.
+    if (name != "." && name != "..") names.push_back({std::string(name), Resolved::Kind::unknown});
+  }
+  const bool complete = errno == 0;
+  ::closedir(listing);
+  if (!complete) return std::nullopt;
+  return names;
 }
+
+ChangeStamp changeStampPortably() {
+  // The host's own stamp on a change made now: a byte written to a new pipe marks the pipe
+  // changed, with the clock (and the granularity) the host stamps every change with.
+  int ends[2];
+  ChangeStamp stamp;
+  if (::pipe(ends) != 0) return stamp;
+  struct stat st {};
+  const char byte = 0;
+  if (::write(ends[1], &byte, 1) == 1 && ::fstat(ends[1], &st) == 0) {
+    stamp = ChangeStamp{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return stamp;
+}
+
+}  // namespace detail
 
 std::vector<std::string> filesChangedSince(std::string_view suffix, ChangeStamp since, KeptListings& kept) {
   std::vector<std::string> names;

@@ -1,6 +1,7 @@
 // What the file operations (files_posix.cpp) need of the DOS name lookup (dos_names_posix.cpp):
 // the split of a DOS name, the lookup itself with what it learnt on the way, and the kept
-// listings that follow the tool's own creates, renames and deletes.
+// listings that follow the tool's own creates, renames and deletes; and what the lookup needs
+// of the host's own calls (dos_names_linux.cpp), each with its portable form beside it.
 #pragma once
 
 #include <fcntl.h>
@@ -39,6 +40,30 @@ struct Resolved {
   int at = AT_FDCWD;
   std::string leaf;  // `path` itself when `at` is AT_FDCWD
 };
+
+// One name of a directory as the host lists it, with its type where the listing tells it.
+struct ListedName {
+  std::string name;
+  Resolved::Kind kind = Resolved::Kind::unknown;
+};
+// The names of an open directory, "." and ".." aside, in the host's order; nothing when it
+// cannot be read. The host's own listing (dos_names_linux.cpp: getdents64), or where that is
+// missing the portable one.
+std::optional<std::vector<ListedName>> listDirectory(int directoryFd);
+// readdir over a duplicate of the descriptor (dos_names_posix.cpp): no types, as POSIX gives
+// none.
+std::optional<std::vector<ListedName>> listDirectoryPortably(int directoryFd);
+// changeStampNow where the host has no clock of its own for file changes (dos_names_posix.cpp).
+ChangeStamp changeStampPortably();
+
+// The rename that never replaces, of an entry relative to directory descriptors. `failedMidway`:
+// a link stood under the new name for a moment, so no listing can be trusted.
+enum class NoReplaceRename { renamed, targetExists, sourceMissing, failed, failedMidway };
+// renameat2(RENAME_NOREPLACE) (files_linux.cpp), or the portable form where the kernel or the
+// file system lacks it.
+NoReplaceRename renameNoReplace(int fromAt, const char* from, int toAt, const char* to);
+// link + unlink, or without hard links a look for the new name and a rename (files_posix.cpp).
+NoReplaceRename renameNoReplacePortably(int fromAt, const char* from, int toAt, const char* to);
 
 // The lookup of resolveDosPath; a directory it must list is kept.
 Resolved lookUp(std::string_view dosName, KeptListings& kept);

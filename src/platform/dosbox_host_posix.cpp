@@ -4,7 +4,6 @@
 // that a signal that arrives at any moment is passed on, never lost between a check and a
 // wait.
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/death_signal.h"
 #include "platform/dosbox_host.h"
 #include "platform/whole_files.h"
 #include "util/message.h"
@@ -207,7 +207,7 @@ Ended runWithLog(const std::string& program, const std::vector<std::string>& arg
     // DOSBox must not outlive a launcher that is killed: it would go on drawing in the
     // terminal (libcaca) and reading the driver's keys. (The kernel's death signal, as the
     // tool's launch of the game has it.)
-    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    death_signal::hangUpWhenParentDies();
     if (::getppid() != launcher) ::_exit(127);
     ::dup2(log, STDOUT_FILENO);
     ::dup2(log, STDERR_FILENO);

@@ -128,6 +128,9 @@ struct FileContent {
 std::optional<FileContent> contentOf(const std::string& hostPath, std::size_t limit, bool followLink);
 
 // A process as /proc/PID/stat shows it: its start time (clock ticks after boot) and its state.
+// Where the host shows no start time (no /proc), the stamp holds startTimeUnknown and its id
+// alone stands for the process.
+constexpr std::uint64_t startTimeUnknown = UINT64_MAX;
 struct ProcessStamp {
   std::uint64_t startTime = 0;
   char state = '?';

@@ -1,23 +1,22 @@
 // Durable files on POSIX: flock, O_EXCL|O_NOFOLLOW creates, fsync of files and directories,
-// O_NOFOLLOW|O_NONBLOCK reads, and /proc/PID/stat.
+// O_NOFOLLOW|O_NONBLOCK reads, and a process asked about by its id alone (durable_linux.cpp
+// reads Linux's record of a process, and of a file system, from /proc).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <limits>
 #include <utility>
 
 #include "platform/durable.h"
+#include "platform/durable_posix.h"
 #include "platform/fault_injection.h"
 #include "util/crc32.h"
 #include "util/numbered_names.h"
@@ -263,46 +262,6 @@ bool existsNoFollow(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
-namespace {
-
-// A CIFS share keeps the server's inode numbers only when mounted with "serverino": the mount
-// that holds the device, as /proc/self/mountinfo lists it ("id parent major:minor root mount
-// options ... - type source super-options").
-bool cifsKeepsInodes(dev_t device) {
-  std::ifstream in("/proc/self/mountinfo");
-  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id;
-    std::string parent;
-    std::string numbers;
-    if (!(fields >> id >> parent >> numbers) || numbers != wanted) continue;
-    auto dash = line.find(" - ");
-    if (dash == std::string::npos) continue;
-    if (line.find("serverino", dash) != std::string::npos && line.find("noserverino", dash) == std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool keepsInodes(const std::string& directory, dev_t device) {
-  constexpr long msdosMagic = 0x4d44;
-  constexpr long exfatMagic = 0x2011BAB0;
-  constexpr long fuseMagic = 0x65735546;
-  constexpr long cifsMagic = 0xFF534D42;
-  constexpr long smb2Magic = 0xFE534D42;
-  struct statfs fs {};
-  if (::statfs(directory.c_str(), &fs) != 0) return false;
-  const auto type = static_cast<long>(fs.f_type);
-  if (type == msdosMagic || type == exfatMagic || type == fuseMagic) return false;
-  if (type == cifsMagic || type == smb2Magic) return cifsKeepsInodes(device);
-  return true;
-}
-
-}  // namespace
-
 std::optional<DirectoryIdentity> directoryIdentity(const std::string& directory) {
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) return std::nullopt;
@@ -312,7 +271,7 @@ std::optional<DirectoryIdentity> directoryIdentity(const std::string& directory)
   id.device = st.st_dev;
   id.inode = st.st_ino;
   id.path = path;
-  id.inodesKept = keepsInodes(directory, st.st_dev);
+  id.inodesKept = host::keepsInodes(directory, static_cast<std::uint64_t>(st.st_dev));
   return id;
 }
 
@@ -358,45 +317,21 @@ std::optional<FileContent> contentOf(const std::string& hostPath, std::size_t li
   return FileContent{static_cast<std::uint64_t>(st.st_size), crc32(bytes)};
 }
 
-std::optional<ProcessStamp> processStamp(std::uint32_t pid) {
-  if (pid == 0) return std::nullopt;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  // "pid (comm) state ppid ...": the command may hold blanks and parentheses, so the fields
-  // are counted from the last ")". The start time is field 22, the state field 3.
-  auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(line.substr(close + 1));
-  ProcessStamp stamp;
-  std::string field;
-  for (int n = 3; n <= 22; ++n) {
-    if (!(fields >> field)) return std::nullopt;
-    if (n == 3) stamp.state = field.empty() ? '?' : field[0];
-    if (n == 22) {
-      try {
-        stamp.startTime = std::stoull(field);
-      } catch (...) {
-        return std::nullopt;
-      }
-    }
-  }
-  return stamp;
+namespace host {
+
+// Without the host's record of a process, only the id can be asked about: kill with no signal
+// finds a process of that id (one that belongs to another user too).
+std::optional<ProcessStamp> processStampPortably(std::uint32_t pid) {
+  if (!processLivesPortably(pid)) return std::nullopt;
+  return ProcessStamp{startTimeUnknown, '?'};
 }
 
-bool processLives(std::uint32_t pid, std::uint64_t startTime) {
-  auto stamp = processStamp(pid);
-  return stamp && stamp->startTime == startTime && stamp->state != 'Z' && stamp->state != 'X';
+bool processLivesPortably(std::uint32_t pid) {
+  if (pid == 0 || pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-std::string processName(std::uint32_t pid) {
-  if (pid == 0) return {};
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm", std::ios::binary);
-  // The name may hold any byte but NUL, a line end too: only the one the kernel adds goes.
-  std::string name((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!name.empty() && name.back() == '\n') name.pop_back();
-  return name;
-}
+}  // namespace host
 
 std::vector<std::string> namesIn(const std::string& directory) {
   std::vector<std::string> names;

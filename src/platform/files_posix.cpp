@@ -1,5 +1,6 @@
 // Files on POSIX: the DOS file operations (no-replace rename, the read-only attribute, text
-// mode for the parameters file) on names that dos_names_posix.cpp looks up.
+// mode for the parameters file) on names that dos_names_posix.cpp looks up, and the portable
+// form of the rename that never replaces (files_linux.cpp has Linux's own).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,37 +77,19 @@ RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings
   // A kept listing follows a file that moves; a directory moved and every listing goes. What a
   // listing does not show is taken for a file, unless a kept directory lies below its name.
   const bool movesFile = from.kind != Resolved::Kind::directory;
-  bool renamed = ::renameat2(from.at, from.leaf.c_str(), to.at, to.leaf.c_str(), RENAME_NOREPLACE) == 0;
-  if (!renamed) {
-    const int error = errno;
-    if (error == EEXIST) return RenameOutcome::targetExists;
-    struct stat st {};
-    if (error == ENOENT && ::fstatat(from.at, from.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  switch (detail::renameNoReplace(from.at, from.leaf.c_str(), to.at, to.leaf.c_str())) {
+    case detail::NoReplaceRename::renamed:
+      break;
+    case detail::NoReplaceRename::targetExists:
+      return RenameOutcome::targetExists;
+    case detail::NoReplaceRename::sourceMissing:
       return RenameOutcome::sourceMissing;
-    }
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return RenameOutcome::failed;
-    // A file system without RENAME_NOREPLACE: link refuses an existing name just as well.
-    if (::linkat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str(), 0) != 0) {
-      const int linkError = errno;
-      if (linkError == EEXIST) return RenameOutcome::targetExists;
-      // Nor hard links (FAT, as a driver's DOS partition is): the name is looked for first and
-      // then renamed. Nothing else changes the directory meanwhile: the run holds its lock, and
-      // the game is not running while the tool itself works.
-      if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS) return RenameOutcome::failed;
-      if (::fstatat(to.at, to.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return RenameOutcome::targetExists;
-      if (errno != ENOENT || ::renameat(from.at, from.leaf.c_str(), to.at, to.leaf.c_str()) != 0) {
-        return RenameOutcome::failed;
-      }
-      keptListingChanged(kept, from.path, false, !movesFile);
-      keptListingChanged(kept, to.path, true, !movesFile);
-      return RenameOutcome::renamed;
-    }
-    if (::unlinkat(from.at, from.leaf.c_str(), 0) != 0) {
-      ::unlinkat(to.at, to.leaf.c_str(), 0);
+    case detail::NoReplaceRename::failedMidway:
       // A failed rename may have left a link behind for a moment: trust no listing.
       kept.forget();
       return RenameOutcome::failed;
-    }
+    case detail::NoReplaceRename::failed:
+      return RenameOutcome::failed;
   }
   keptListingChanged(kept, from.path, false, !movesFile);
   keptListingChanged(kept, to.path, true, !movesFile);
@@ -114,6 +97,32 @@ RenameOutcome renameEntry(const Resolved& from, const Resolved& to, KeptListings
 }
 
 }  // namespace
+
+namespace detail {
+
+NoReplaceRename renameNoReplacePortably(int fromAt, const char* from, int toAt, const char* to) {
+  struct stat st {};
+  // link refuses an existing name just as a rename that never replaces does.
+  if (::linkat(fromAt, from, toAt, to, 0) == 0) {
+    if (::unlinkat(fromAt, from, 0) == 0) return NoReplaceRename::renamed;
+    ::unlinkat(toAt, to, 0);
+    return NoReplaceRename::failedMidway;
+  }
+  const int linkError = errno;
+  if (linkError == EEXIST) return NoReplaceRename::targetExists;
+  if (linkError == ENOENT && ::fstatat(fromAt, from, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return NoReplaceRename::sourceMissing;
+  }
+  // Nor hard links (FAT, as a driver's DOS partition is): the name is looked for first and then
+  // renamed. Nothing else changes the directory meanwhile: the run holds its lock, and the game
+  // is not running while the tool itself works.
+  if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS) return NoReplaceRename::failed;
+  if (::fstatat(toAt, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return NoReplaceRename::targetExists;
+  if (errno != ENOENT || ::renameat(fromAt, from, toAt, to) != 0) return NoReplaceRename::failed;
+  return NoReplaceRename::renamed;
+}
+
+}  // namespace detail
 
 bool exists(std::string_view dosName, KeptListings& kept) {
   if (fault_injection::failHere()) return false;

@@ -1,18 +1,20 @@
 // The launch of the game on POSIX: no PATH search, default signal dispositions in the child,
 // the game ended with the tool, and a wait that passes SIGTERM and SIGHUP on to the game (the
-// other signals the tool records wait for the game's end and then end the run).
+// other signals the tool records wait for the game's end and then end the run). The wait's
+// portable form is here; Linux's own wait is in launch_linux.cpp, the death signal in
+// death_signal_linux.cpp.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
+#include "platform/death_signal.h"
 #include "platform/files.h"
 #include "platform/launch.h"
+#include "platform/launch_posix.h"
 #include "platform/signals.h"
 #include "platform/signals_posix.h"
 #include "platform/terminal_posix.h"
@@ -45,36 +47,6 @@ class IgnoreKeyboardSignals {
   struct sigaction savedQuit_ {};
 };
 
-void passOnNewSignals(pid_t child, int& seen) {
-  if (signals::arrivals() == seen) return;
-  seen = signals::arrivals();
-  int sig = signals::latest();
-  if (signals::passedOnToGame(sig)) ::kill(child, sig);
-}
-
-// Waits until the game has ended, passing SIGTERM and SIGHUP on to it. The wait watches the
-// game (a pidfd) and the signal self-pipe together, so a signal that arrives between the check
-// and the wait still wakes it and is passed on.
-void waitForGame(pid_t child, int seen) {
-  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-  if (pidfd >= 0) {
-    for (;;) {
-      passOnNewSignals(child, seen);
-      pollfd fds[2] = {{pidfd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
-      int n = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
-      if (n < 0 && errno != EINTR) break;
-      if (n > 0 && (fds[1].revents & POLLIN) != 0) signals::drainWake();
-      if (n > 0 && fds[0].revents != 0) break;
-    }
-    ::close(pidfd);
-  }
-  int status = 0;
-  for (;;) {
-    passOnNewSignals(child, seen);
-    if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) break;
-  }
-}
-
 // Starts the game; its process id, or 0 when it could not be started. A game that outlives
 // its tool would go on reading the terminal and take the driver's next command line for its
 // own input: the kernel hangs it up when the tool dies (the death signal stays across exec, so
@@ -98,7 +70,7 @@ pid_t startGame(const char* program, char* const argv[], const sigset_t& default
     for (int sig = 1; sig < NSIG; ++sig) {
       if (sigismember(&defaults, sig) == 1) ::sigaction(sig, &dfl, nullptr);
     }
-    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    death_signal::hangUpWhenParentDies();
     // The tool died before the death signal stood: the game must not start at all.
     if (::getppid() != tool) ::_exit(127);
     sigset_t none;
@@ -129,7 +101,62 @@ pid_t startGame(const char* program, char* const argv[], const sigset_t& default
   return 0;
 }
 
+// SIGCHLD wakes the portable wait through the signal pipe while it lasts (with its default
+// action, the tool would never hear of it); the record of the signals that end the tool is
+// not touched.
+extern "C" void wakeOnChildEnd(int /*sig*/) { signals::wakeWaits(); }
+
+class ChildEndWakes {
+ public:
+  ChildEndWakes() {
+    struct sigaction wake {};
+    wake.sa_handler = wakeOnChildEnd;
+    sigemptyset(&wake.sa_mask);
+    ::sigaction(SIGCHLD, &wake, &saved_);
+  }
+  ~ChildEndWakes() { ::sigaction(SIGCHLD, &saved_, nullptr); }
+  ChildEndWakes(const ChildEndWakes&) = delete;
+  ChildEndWakes& operator=(const ChildEndWakes&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
 }  // namespace
+
+namespace launch_host {
+
+void passOnNewSignals(pid_t child, int& seen) {
+  if (signals::arrivals() == seen) return;
+  seen = signals::arrivals();
+  int sig = signals::latest();
+  if (signals::passedOnToGame(sig)) ::kill(child, sig);
+}
+
+void waitForGamePortably(pid_t child, int seen) {
+  ChildEndWakes wakes;
+  int status = 0;
+  for (;;) {
+    passOnNewSignals(child, seen);
+    // The game's end is checked after SIGCHLD wakes the pipe, so an end between the check and
+    // the poll still wakes it.
+    pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return;
+    if (ended < 0) continue;
+    pollfd wake{signals::wakeFd(), POLLIN, 0};
+    if (wake.fd < 0) break;
+    int n = ::poll(&wake, 1, -1);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0) signals::drainWake();
+  }
+  // No signal pipe to watch: a blocking wait, which a signal still interrupts.
+  for (;;) {
+    passOnNewSignals(child, seen);
+    if (::waitpid(child, &status, 0) >= 0 || errno != EINTR) return;
+  }
+}
+
+}  // namespace launch_host
 
 void PosixLauncher::run(const std::string& exeName, const std::vector<std::string>& arguments) {
   files::KeptListings afresh;
@@ -162,7 +189,7 @@ void PosixLauncher::run(const std::string& exeName, const std::vector<std::strin
   pid_t child = startGame(program.c_str(), argv.data(), defaults);
   if (child > 0) {
     reportStarted(child);
-    waitForGame(child, seen);
+    launch_host::waitForGame(child, seen);
   }
   // A game, or an emulator drawing in the terminal, may leave the terminal altered.
   terminal::restoreMode();

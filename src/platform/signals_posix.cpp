@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -24,15 +25,25 @@ volatile std::sig_atomic_t arrivalCount = 0;
 int pipeRead = -1;
 int pipeWrite = -1;
 
+}  // namespace
+
+void wakeWaits() {
+  if (pipeWrite < 0) return;
+  // The interrupted code may be about to read errno.
+  const int error = errno;
+  char byte = 1;
+  // A full pipe already wakes every waiter; the result does not matter.
+  [[maybe_unused]] auto n = ::write(pipeWrite, &byte, 1);
+  errno = error;
+}
+
+namespace {
+
 extern "C" void recordSignal(int sig) {
   if (firstSignal == 0) firstSignal = sig;
   lastSignal = sig;
   arrivalCount = arrivalCount + 1;
-  if (pipeWrite >= 0) {
-    char byte = 1;
-    // A full pipe already wakes every waiter; the result does not matter.
-    [[maybe_unused]] auto n = ::write(pipeWrite, &byte, 1);
-  }
+  wakeWaits();
 }
 
 struct NamedSignal {

@@ -13,6 +13,9 @@ bool passedOnToGame(int sig);
 // Empties the self-pipe (the record itself stays), so that a wait that must go on after a
 // signal, as the wait for the game does, does not wake at once again.
 void drainWake();
+// Wakes every wait on the self-pipe without recording a signal; safe in a signal handler (the
+// portable wait for the game has SIGCHLD call it).
+void wakeWaits();
 // Whether the signal was ignored when install() ran (the tool's parent ignored it): it stays
 // ignored for the tool and for the game, as a shell keeps it for its commands.
 bool ignoredAtStart(int sig);

@@ -652,6 +652,28 @@ def type_new_driver(s, exe_and_parameters=("game.exe", ""), initials="abc", race
 # Test scripts.
 
 
+# The portable build (GRIDLOG_FORCE_POSIX_FALLBACKS) asks about a process by its id alone and
+# cannot tell a zombie from a running game: there the test script stands in for an init that
+# reaps orphans, as a desktop's does (this machine's may not). A game whose tool was killed
+# becomes the script's child, and reap_orphan() takes it away once it has ended.
+INIT_REAPS = os.environ.get("GRIDLOG_E2E_INIT_REAPS") == "1"
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_orphans():
+    if INIT_REAPS:
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def reap_orphan(pid):
+    """Reaps pid, an ended process that adopt_orphans() made this script's child."""
+    if INIT_REAPS:
+        try:
+            os.waitpid(pid, os.WNOHANG)
+        except ChildProcessError:
+            pass
+
+
 def _skip_reason_for_wine(options):
     """Why the Windows build's runs cannot be made here, or None."""
     for what, path in (("gridlog.exe", options.gridlog), ("gridlog-standin.exe", options.game)):
@@ -702,6 +724,7 @@ def run_cases(cases):
     parser.add_argument("--linux-gridlog", help="with --target wine: the Linux build's gridlog, to compare with")
     parser.add_argument("--linux-game", help="with --target wine: the Linux build's gridlog-standin")
     options = parser.parse_args()
+    adopt_orphans()
     if options.scratch:
         os.makedirs(options.scratch, exist_ok=True)
 

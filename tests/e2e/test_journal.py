@@ -17,7 +17,7 @@ import time
 sys.dont_write_bytecode = True
 
 from harness import (TITLE_LINE, car_file, check, check_bytes, check_equal, check_tree_back,  # noqa: E402
-                     package_bytes, patched_race_cfg, run_cases, type_new_driver)
+                     package_bytes, patched_race_cfg, reap_orphan, run_cases, type_new_driver)
 
 # The tool under test may be gridlog-shortwaits, whose seconds are shorter (the sanitizer pass).
 SECOND_S = int(os.environ.get("GRIDLOG_E2E_SECOND_MS", "1000")) / 1000
@@ -43,6 +43,7 @@ def wait_gone(pid, timeout_s=10):
             with open("/proc/%d/stat" % pid) as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
             if state == "Z":
+                reap_orphan(pid)
                 return
         except OSError:
             return
@@ -277,12 +278,15 @@ def power_loss_trace(ctx):
                 dirty_files.add(fd_path)
             else:
                 dirty_directories.update(os.path.dirname(p) for p in touches)
-            if call.startswith("rename") and len(paths) == 2 and paths[0].endswith(".new"):
+            # A link and the unlink of its old name are the rename that never replaces where the
+            # host lacks one of its own (the portable build).
+            renames = call.startswith("rename") or call.startswith("link")
+            if renames and len(paths) == 2 and paths[0].endswith(".new"):
                 check(not backup_pending, "%s took the original's name before its backup rename was synced" % where)
                 if paths[1].endswith(".res"):
                     check(paths[0] not in dirty_files, "%s named the package before it was synced" % where)
                     package_name_pending = True
-            if call.startswith("rename") and len(paths) == 2:
+            if renames and len(paths) == 2:
                 dirty_files.discard(paths[0])
                 if paths[1].endswith(".bak"):
                     backup_pending = True

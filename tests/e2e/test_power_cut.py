@@ -32,7 +32,7 @@ import time
 sys.dont_write_bytecode = True
 
 from harness import (GameDir, car_file, check, check_bytes, check_equal, package_bytes,  # noqa: E402
-                     patched_race_cfg, run_cases, snapshot_difference, type_new_driver)
+                     patched_race_cfg, reap_orphan, run_cases, snapshot_difference, type_new_driver)
 
 SKIPPED = 77
 IMAGE_MB = 32
@@ -179,6 +179,7 @@ def end_with_games(session):
             try:
                 with open("/proc/%d/stat" % pid) as f:
                     if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                        reap_orphan(pid)
                         break
             except OSError:
                 break

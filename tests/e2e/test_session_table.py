@@ -31,7 +31,7 @@ import time
 sys.dont_write_bytecode = True
 
 from harness import (car_file, check, check_bytes, check_equal, check_tree_back, package_bytes,  # noqa: E402
-                     patched_race_cfg, run_cases, type_new_driver)
+                     patched_race_cfg, reap_orphan, run_cases, type_new_driver)
 
 RESULTS = "abcr07g5.stn"
 SAVED = "ABCR07G5.STN"
@@ -81,6 +81,7 @@ def game_processes(g, sessions):
                 command = f.read().decode("latin-1").replace("\0", " ")
             with open("/proc/%s/stat" % entry) as f:
                 if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    reap_orphan(int(entry))
                     continue
             directory = os.readlink("/proc/%s/cwd" % entry)
         except OSError:
