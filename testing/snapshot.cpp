@@ -1,7 +1,5 @@
 #include "testing/snapshot.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +20,7 @@ Tree snapshotOf(const std::string& root) {
   Tree files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string rel = entry.path().lexically_relative(root).generic_string();
+    if (isHostsOwnEntry(rel)) continue;
     const auto kind = entry.symlink_status().type();
     if (kind == fs::file_type::symlink) {
       files[rel + "@"] = bytesOf(fs::read_symlink(entry.path()).string());
@@ -60,7 +59,7 @@ void writeTree(const std::string& root, const Tree& tree) {
       if (kind == '@') {
         fs::create_symlink(textOf(bytes), path);
       } else if (kind == '|') {
-        if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed: " + path.string());
+        makeFifo(path.string());
       } else {
         std::ofstream(path, std::ios::binary).close();
         fs::resize_file(path, std::stoull(textOf(bytes)));

@@ -30,6 +30,14 @@ void writeTree(const std::string& root, const Tree& tree);
 // (root itself stays, it may be the current directory), then writeTree.
 void layTree(const std::string& root, const Tree& tree);
 
+// A FIFO under the name (the host's own call: snapshot_posix.cpp). Windows has none: there it
+// throws, and a test that lays one is a POSIX test.
+void makeFifo(const std::string& path);
+// An entry that is the host's own and not the tree's: on Windows the directory lock's
+// gridlog.lck, which stands in the game directory exactly while a run holds the lock (and
+// goes with it); on POSIX none. A snapshot leaves it out.
+bool isHostsOwnEntry(const std::string& relative);
+
 // What differs between two trees, one line per path; empty when they are the same.
 std::string treeDifference(const Tree& before, const Tree& after);
 

@@ -58,7 +58,9 @@ TEST(CarFiles, PrepareWritesOnlyTheSetupValues) {
   SessionState state;
   state.parameters.carsDir = "CARS";
   state.header.carCount = static_cast<std::int16_t>(std::size(cases));
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+  // In whole seconds: a file system keeps its own fraction of a second (Windows 100 ns).
+  const auto old =
+      std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20));
   std::vector<Bytes> before;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
@@ -115,7 +117,8 @@ TEST(CarFiles, NoCarsOpensNoCarFile) {
     TempDir dir;
     TestHost t;
     dir.write("CARS/car0.car", GameDir::sampleCarFile(0));
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    const auto old =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(1000));
     fs::last_write_time(dir.path() + "/CARS/car0.car", old);
     SessionState state;
     state.parameters.carsDir = "CARS";

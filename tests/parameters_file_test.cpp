@@ -164,7 +164,10 @@ TEST(ParametersFile, AcceptedValuesAreSavedWithTheDirectoriesInCapitals) {
   r.t.console.key('y');
   saveParametersFile(r.t.host, r.state);
   EXPECT_EQ("game.exe\r\n-h\r\nabc\r\nTRACKS\r\nCARS\r\nRACE.CFG\r\n", textOf(r.dir.read("LapBook.Ini")));
-  EXPECT_FALSE(r.dir.exists("lapbook.ini")) << "the file is rewritten under its own name";
+  // The names as they stand on disk (a case-insensitive host finds "lapbook.ini" either way).
+  const Tree names = r.dir.snapshot();
+  EXPECT_EQ(names.count("LapBook.Ini"), 1U);
+  EXPECT_EQ(names.count("lapbook.ini"), 0U) << "the file is rewritten under its own name";
 }
 
 TEST(ParametersFile, NoToTheSaveQuestionWritesNothing) {
