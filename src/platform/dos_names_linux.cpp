@@ -42,7 +42,7 @@ Resolved::Kind kindOf(unsigned char type) {
 // A DOS game's directories hold a few dozen names: 4 KiB takes them in one or two calls
 // (glibc's opendir would take 32 KiB for any directory).
 std::optional<std::vector<ListedName>> listDirectory(int directoryFd) {
-  if (host_fallbacks::forced) return listDirectoryPortably(directoryFd);
+  if (host_fallbacks::forced()) return listDirectoryPortably(directoryFd);
   alignas(dirent64) std::array<char, 4096> buffer{};
   constexpr std::size_t nameAt = offsetof(dirent64, d_name);
   std::vector<ListedName> names;
@@ -71,7 +71,7 @@ std::optional<std::vector<ListedName>> listDirectory(int directoryFd) {
 }  // namespace detail
 
 ChangeStamp changeStampNow() {
-  if (host_fallbacks::forced) return detail::changeStampPortably();
+  if (host_fallbacks::forced()) return detail::changeStampPortably();
   // The coarse clock is the one the kernel stamps file changes with: a change made after this
   // reading is never stamped before it, as it could be against the fine clock.
   timespec now{};

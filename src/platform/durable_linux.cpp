@@ -23,7 +23,7 @@ namespace {
 // A kernel shows its processes under /proc where it is mounted (a container or a chroot may
 // lack it).
 bool procShowsProcesses() {
-  if (host_fallbacks::forced) return false;
+  if (host_fallbacks::forced()) return false;
   static const bool mounted = ::access("/proc/self/stat", F_OK) == 0;
   return mounted;
 }

@@ -13,7 +13,7 @@
 namespace gridlog::files::detail {
 
 NoReplaceRename renameNoReplace(int fromAt, const char* from, int toAt, const char* to) {
-  if (host_fallbacks::forced) return renameNoReplacePortably(fromAt, from, toAt, to);
+  if (host_fallbacks::forced()) return renameNoReplacePortably(fromAt, from, toAt, to);
   if (::renameat2(fromAt, from, toAt, to, RENAME_NOREPLACE) == 0) return NoReplaceRename::renamed;
   const int error = errno;
   if (error == EEXIST) return NoReplaceRename::targetExists;

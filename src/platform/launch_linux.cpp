@@ -16,7 +16,7 @@
 namespace gridlog::launch_host {
 
 void waitForGame(pid_t child, int seen) {
-  int pidfd = host_fallbacks::forced ? -1 : static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  int pidfd = host_fallbacks::forced() ? -1 : static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
   // A kernel older than 5.3: the portable wait.
   if (pidfd < 0) {
     waitForGamePortably(child, seen);
