@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "util/dos_roots.h"
+
 namespace gridlog {
 namespace {
 
@@ -225,6 +227,70 @@ TEST(GameNames, CarFilesStandDirectlyInCarsDir) {
       {false, "Game/CARS"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.ofRun, game_names::isCarFileOfRun(settings, c.host)) << c.host;
+}
+
+// Settings rooted at the drive's root ("\NASCAR2\CARS") or at a share ("\\server\share\CARS"):
+// on Windows the lookup builds absolute host paths for them ("/NASCAR2/CARS/car1.car",
+// "//server/share/CARS/car1.car"), on POSIX relative ones. The journal accepts what its own
+// host's run builds and nothing at another root.
+TEST(GameNames, RootedSettingsAreReadByTheHostsRule) {
+  struct Case {
+    const char* dir;
+    const char* host;
+    bool posix;
+    bool windows;
+  };
+  const Case cases[] = {
+      {"\\NASCAR2\\CARS", "/NASCAR2/CARS/car1.car", false, true},
+      {"\\NASCAR2\\CARS", "/nascar2/cars/CAR1.CAR", false, true},
+      {"\\NASCAR2\\CARS", "NASCAR2/CARS/car1.car", true, false},
+      {"\\NASCAR2\\CARS", "//NASCAR2/CARS/car1.car", false, false},  // a share, not the drive's root
+      {"\\NASCAR2\\CARS", "C:/NASCAR2/CARS/car1.car", false, false},
+      {"\\NASCAR2\\CARS", "/NASCAR2/car1.car", false, false},
+      {"\\NASCAR2\\CARS", "/NASCAR2/CARS/../x.car", false, false},
+      {"\\NASCAR2\\CARS", "/NASCAR2/CARS/sub/car1.car", false, false},
+      {"/NASCAR2/CARS", "/NASCAR2/CARS/car1.car", true, true},
+      {"\\\\server\\share\\CARS", "//server/share/CARS/car1.car", false, true},
+      {"\\\\server\\share\\CARS", "//SERVER/Share/cars/CAR1.CAR", false, true},
+      {"\\\\server\\share\\CARS", "server/share/CARS/car1.car", true, false},
+      {"\\\\server\\share\\CARS", "/server/share/CARS/car1.car", false, false},  // the drive's root
+      {"\\\\server\\share\\CARS", "//server/other/CARS/car1.car", false, false},
+      {"\\\\server\\share\\CARS", "//other/share/CARS/car1.car", false, false},
+      {"\\\\server\\share\\CARS", "//server/share/car1.car", false, false},
+      {"\\\\server\\share\\CARS", "//server/share/CARS/../../x/car1.car", false, false},
+      {"C:\\NASCAR2\\CARS", "C:/NASCAR2/CARS/car1.car", true, true},
+      {"C:\\NASCAR2\\CARS", "c:/nascar2/CARS/car1.car", true, true},
+      {"C:\\NASCAR2\\CARS", "D:/NASCAR2/CARS/car1.car", false, false},
+      {"C:\\NASCAR2\\CARS", "/NASCAR2/CARS/car1.car", false, false},
+  };
+  constexpr bool windows = dos_roots::thisHost == dos_roots::Host::windows;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dir) + " " + c.host);
+    EXPECT_EQ(windows ? c.windows : c.posix, game_names::isCarFileOfRun({"TRACKS", c.dir, "RACE.CFG"}, c.host));
+  }
+  // The replaced files under such settings: the track text, its backup and its temporary file
+  // under a rooted tracksDir, the race CFG file on a share.
+  const Settings rooted{"\\NASCAR2\\TRACKS", "CARS", "\\\\server\\share\\RACE.CFG"};
+  struct Replaced {
+    const char* host;
+    const char* backup;
+    const char* posix;
+    const char* windows;
+  };
+  const Replaced replaced[] = {
+      {"/NASCAR2/TRACKS/OVAL/OVAL.txt", "/NASCAR2/TRACKS/OVAL/OVAL.bak", "none", "trackText"},
+      {"NASCAR2/TRACKS/OVAL/OVAL.txt", "NASCAR2/TRACKS/OVAL/OVAL.bak", "trackText", "none"},
+      {"/NASCAR2/TRACKS/OVAL/OVAL.txt", "NASCAR2/TRACKS/OVAL/OVAL.bak", "none", "none"},
+      {"/NASCAR2/TRACKS/OVAL/OVAL.txt", "//NASCAR2/TRACKS/OVAL/OVAL.bak", "none", "none"},
+      {"//server/share/RACE.CFG", "//server/share/race.bak", "none", "raceCfg"},
+      {"server/share/RACE.CFG", "server/share/race.bak", "raceCfg", "none"},
+      {"//server/share/RACE.CFG", "/server/share/race.bak", "none", "none"},
+      {"/server/share/RACE.CFG", "/server/share/race.bak", "none", "none"},
+  };
+  for (const auto& r : replaced) {
+    SCOPED_TRACE(std::string(r.host) + " " + r.backup);
+    EXPECT_STREQ(windows ? r.windows : r.posix, whatOf(rooted, r.host, r.backup, temporaryNameFor(r.host)));
+  }
 }
 
 TEST(GameNames, TheRaceCfgAndFieldListMarkersInAnyLetterCase) {

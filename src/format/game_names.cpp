@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/plain_name.h"
+#include "util/dos_roots.h"
 #include "util/fixed_text.h"
 
 namespace gridlog::game_names {
@@ -32,18 +33,36 @@ bool endsWithFolded(std::string_view text, std::string_view ending) {
 }
 
 struct Parts {
-  bool absolute = false;
+  // Where the name starts, by the host's rule: empty in the current directory, "/" at the root,
+  // "//" at a share (its server and share are then the first names), the drive letter
+  // lower-cased and ":" at a drive.
+  std::string root;
   std::vector<std::string> names;
 };
 
-// The components of a name as the lookup takes them: "\" (in a DOS name) and "/" separate,
-// empty components are dropped, a leading "/" makes the name absolute.
+std::string rootText(std::string_view name, dos_roots::Start start) {
+  switch (start.root) {
+    case dos_roots::Root::none:
+      return {};
+    case dos_roots::Root::top:
+      return "/";
+    case dos_roots::Root::share:
+      return "//";
+    case dos_roots::Root::drive:
+      return lowerAscii(name.substr(0, start.length));
+  }
+  return {};
+}
+
+// The components of a name as the host's lookup takes them: "\" (in a DOS name) and "/"
+// separate, empty components are dropped, and the host's rule says where the name starts.
 Parts partsOf(std::string_view name, bool dosSeparators) {
   Parts parts;
-  parts.absolute = !name.empty() && name[0] == '/';
+  const dos_roots::Start start = dos_roots::startOf(name, dosSeparators);
+  parts.root = rootText(name, start);
   std::string current;
-  for (char c : name) {
-    if (c == '/' || (dosSeparators && c == '\\')) {
+  for (char c : name.substr(start.length)) {
+    if (dos_roots::isSeparator(c, dosSeparators)) {
       if (!current.empty()) parts.names.push_back(std::move(current));
       current.clear();
     } else {
@@ -62,7 +81,7 @@ std::optional<std::vector<std::string>> namesUnder(std::string_view host, std::s
                                                    std::size_t count) {
   Parts dir = partsOf(directory, true);
   Parts path = partsOf(host, false);
-  if (dir.absolute != path.absolute || path.names.size() != dir.names.size() + count) return std::nullopt;
+  if (dir.root != path.root || path.names.size() != dir.names.size() + count) return std::nullopt;
   for (std::size_t i = 0; i < dir.names.size(); ++i) {
     if (!folded(dir.names[i], path.names[i])) return std::nullopt;
   }
@@ -180,7 +199,7 @@ bool hasPackageExtension(std::string_view fileName) {
 
 bool isPackageName(std::string_view hostPath) {
   Parts path = partsOf(hostPath, false);
-  if (path.absolute || path.names.size() != 1 || !isPlainFileName(path.names[0])) return false;
+  if (!path.root.empty() || path.names.size() != 1 || !isPlainFileName(path.names[0])) return false;
   return hasPackageExtension(path.names[0]);
 }
 
@@ -207,7 +226,7 @@ bool isJournalTemporaryName(std::string_view name) { return isTemporaryNameFor(n
 bool resolvesTo(std::string_view dosName, std::string_view hostPath) {
   Parts dos = partsOf(dosName, true);
   Parts path = partsOf(hostPath, false);
-  if (dos.absolute != path.absolute || dos.names.size() != path.names.size() || path.names.empty()) return false;
+  if (dos.root != path.root || dos.names.size() != path.names.size() || path.names.empty()) return false;
   for (std::size_t i = 0; i < dos.names.size(); ++i) {
     if (!folded(dos.names[i], path.names[i])) return false;
   }

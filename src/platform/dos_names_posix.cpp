@@ -25,6 +25,7 @@
 
 #include "platform/dos_names_posix.h"
 #include "platform/files.h"
+#include "util/dos_roots.h"
 #include "util/fixed_text.h"
 
 namespace gridlog::files {
@@ -177,7 +178,7 @@ struct KeptDirectories {
 
 DosName splitDosName(std::string_view dosName) {
   DosName name;
-  name.absolute = !dosName.empty() && dosName[0] == '/';
+  name.absolute = dos_roots::isAbsolute(dosName, true, dos_roots::Host::posix);
   std::size_t i = 0;
   while (i <= dosName.size()) {
     std::size_t end = dosName.find_first_of("\\/", i);

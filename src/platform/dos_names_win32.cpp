@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/host_win32.h"
 #include "platform/windows_names.h"
+#include "util/dos_roots.h"
 #include "util/fixed_text.h"
 
 namespace gridlog::files {
@@ -209,16 +210,10 @@ struct DosName {
 
 DosName splitDosName(std::string_view dosName) {
   DosName name;
+  const dos_roots::Start start = dos_roots::startOf(dosName, true, dos_roots::Host::windows);
+  const std::string_view rest = dosName.substr(start.length);
   std::vector<std::string_view> all;
   std::size_t i = 0;
-  std::string_view rest = dosName;
-  if (rest.size() >= 2 && rest[1] == ':' && windows_names::isAbsolute(rest.substr(0, 2))) {
-    name.root = std::string(rest.substr(0, 2));
-    rest.remove_prefix(2);
-  }
-  const bool unc = name.root.empty() && rest.size() >= 2 && (rest[0] == '\\' || rest[0] == '/') &&
-                   (rest[1] == '\\' || rest[1] == '/');
-  if (name.root.empty() && !rest.empty() && (rest[0] == '\\' || rest[0] == '/')) name.root.push_back('/');
   while (i <= rest.size()) {
     std::size_t end = rest.find_first_of("\\/", i);
     if (end == std::string_view::npos) end = rest.size();
@@ -226,12 +221,22 @@ DosName splitDosName(std::string_view dosName) {
     i = end + 1;
   }
   std::size_t first = 0;
-  if (unc && all.size() >= 2) {
-    name.root = "//";
-    name.root.append(all[0]);
-    name.root.push_back('/');
-    name.root.append(all[1]);
-    first = 2;
+  switch (start.root) {
+    case dos_roots::Root::none:
+      break;
+    case dos_roots::Root::top:
+      name.root.push_back('/');
+      break;
+    case dos_roots::Root::drive:
+      name.root = std::string(dosName.substr(0, start.length));
+      break;
+    case dos_roots::Root::share:
+      name.root.assign(2, '/');
+      name.root.append(all[0]);
+      name.root.push_back('/');
+      name.root.append(all[1]);
+      first = 2;
+      break;
   }
   name.components.assign(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
   return name;

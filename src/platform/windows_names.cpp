@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "util/dos_roots.h"
+
 namespace gridlog::windows_names {
 namespace {
 
@@ -131,10 +133,7 @@ std::optional<std::string> dosBytesOf(std::u16string_view wide) {
   return out;
 }
 
-bool isAbsolute(std::string_view name) {
-  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return true;
-  return name.size() >= 2 && name[1] == ':' && isLetter(static_cast<char16_t>(static_cast<unsigned char>(name[0])));
-}
+bool isAbsolute(std::string_view name) { return dos_roots::isAbsolute(name, true, dos_roots::Host::windows); }
 
 std::optional<std::u16string> extendedPath(std::string_view hostPath, std::u16string_view currentDirectory) {
   const std::u16string name = wideOf(hostPath);
