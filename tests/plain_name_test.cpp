@@ -57,6 +57,17 @@ TEST(PlainName, TheRuleAsATable) {
       {"Lpt9", false},
       {"con.tar.gz", false},
       {"con .car", false},  // blanks before the dot are dropped: still the console
+      {"CON  .car", false},
+      {"con.car.txt", false},  // the base ends at the first dot
+      {"nul .a.b", false},
+      // Windows' ports with a superscript two, code page 437's 0xFD
+      {"COM\xFD", false},
+      {"com\xFD.car", false},
+      {"Lpt\xFD.LST", false},
+      {"lpt\xFD .car", false},
+      {"com\xFD\xFD.car", true},  // a longer base is no port
+      {"com\xFC.car", true},      // 0xFC is no superscript digit
+      {"con\xFD.car", true},
       {"nul.", false},
       // a dot or a blank at the end is dropped by DOS: another file's name
       {"car1.car.", false},
