@@ -21,7 +21,7 @@ constexpr Message journalUnreadable{"gridlog-rd: the journal at byte %llu cannot
 constexpr Message versionLine{"journal version %d\n"};
 constexpr Message noHeaderLine{"no header: nothing to undo\n"};
 constexpr Message settingsLine{"settings        TRACKS '%s', CARS '%s', race CFG '%s'\n"};
-constexpr Message directoryLine{"game directory  '%s' (device %llu, inode %llu, %s)\n"};
+constexpr Message directoryLine{"game directory  '%s' (device %llu, %s, %s)\n"};
 constexpr Message inodesKept{"inodes kept"};
 constexpr Message inodesNotKept{"inodes not kept"};
 constexpr Message recordLine{"record %d: "};
@@ -36,10 +36,12 @@ constexpr Message originalNone{"none before the run"};
 constexpr Message originalFacts{"existed; %s; %s"};
 constexpr Message keptOldLine{"  kept as        '%s' (the driver's file under the name)\n"};
 constexpr Message fileInode{"inode %llu"};
-constexpr Message linkInode{"inode %llu, a link to '%s' (inode %llu)"};
+// Windows' 128-bit file id where its high half is not 0, whole, as Windows' own tools print one.
+constexpr Message wideFileId{"file id 0x%016llx%016llx"};
+constexpr Message linkInode{"%s, a link to '%s' (%s)"};
 constexpr Message contentFacts{"%llu bytes, CRC-32 %s"};
 constexpr Message noContentFacts{"no content (not a readable file)"};
-constexpr Message copyLine{"event's copy of '%s': inode %llu; %s\n"};
+constexpr Message copyLine{"event's copy of '%s': %s; %s\n"};
 constexpr Message carLines{"car '%s'\n  host name       '%s'\n"};
 constexpr Message carFileLine{"  file            %s\n"};
 constexpr Message ownValuesLine{"  own values      %s\n"};
@@ -72,10 +74,17 @@ std::string hex32(std::uint32_t v) {
   return out;
 }
 
+// A file's id as the journal holds it: the inode (the whole id on POSIX, the low half of
+// Windows' 128-bit one), and the high half from the record's wide tail where it has one.
+std::string idText(std::uint64_t inode, std::uint64_t inodeHigh) {
+  if (inodeHigh == 0) return formatText(fileInode, static_cast<ull>(inode));
+  return formatText(wideFileId, static_cast<ull>(inodeHigh), static_cast<ull>(inode));
+}
+
 std::string identity(const jf::FileId& id) {
-  if (id.linkTarget.empty()) return formatText(fileInode, static_cast<ull>(id.inode));
-  return formatText(linkInode, static_cast<ull>(id.inode), shown(id.linkTarget).c_str(),
-                    static_cast<ull>(id.targetInode));
+  if (id.linkTarget.empty()) return idText(id.inode, id.inodeHigh);
+  return formatText(linkInode, idText(id.inode, id.inodeHigh).c_str(), shown(id.linkTarget).c_str(),
+                    idText(id.targetInode, id.targetInodeHigh).c_str());
 }
 
 std::string content(const jf::Content& c) {
@@ -109,7 +118,8 @@ struct Printer {
   }
   void operator()(const jf::PackageDone& r) const { out << formatText(packageDoneLine, shown(r.host).c_str()); }
   void operator()(const jf::CopyMade& r) const {
-    out << formatText(copyLine, shown(r.host).c_str(), static_cast<ull>(r.inode), content(r.content).c_str());
+    out << formatText(copyLine, shown(r.host).c_str(), idText(r.inode, r.inodeHigh).c_str(),
+                      content(r.content).c_str());
   }
 };
 
@@ -122,8 +132,8 @@ void printJournal(const jf::Journal& journal, std::ostream& out) {
   const auto& h = *journal.header;
   out << formatText(settingsLine, shown(h.tracksDir).c_str(), shown(h.carsDir).c_str(), shown(h.cfgName).c_str());
   if (journal.version == jf::version) {
-    out << formatText(directoryLine, shown(h.path).c_str(), static_cast<ull>(h.device), static_cast<ull>(h.inode),
-                      h.inodesKept ? inodesKept.c_str() : inodesNotKept.c_str());
+    out << formatText(directoryLine, shown(h.path).c_str(), static_cast<ull>(h.device),
+                      idText(h.inode, h.inodeHigh).c_str(), h.inodesKept ? inodesKept.c_str() : inodesNotKept.c_str());
   }
   for (std::size_t i = 0; i < journal.records.size(); ++i) {
     out << formatText(recordLine, static_cast<int>(i + 1));
