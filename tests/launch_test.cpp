@@ -1,6 +1,6 @@
 // The launch of the game: which arguments the game gets, the DOS command line they travel in,
 // and the real POSIX launch of a real child program (tests/programs/launch_probe.cpp).
-#include "platform/launch.h"
+#include "platform/launch_posix.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/launch.h"
 #include "platform/signals.h"
 #include "platform/signals_posix.h"
 #include "results/briefing.h"

@@ -2,8 +2,9 @@
 //
 // The dialogue is written for an 80x25 DOS text screen: prompts stand on fixed rows, typed
 // lines are echoed, single keys are read unechoed. Everything above the platform talks to this
-// interface; the POSIX console maps it onto a VT100 terminal (or a plain byte stream), and the
-// tests use a console that keeps an 80x25 screen of its own.
+// interface; the host's own console (terminal_posix.h: TerminalConsole) maps it onto a VT100
+// terminal, a Win32 console or a plain byte stream, and the tests use a console that keeps an
+// 80x25 screen of its own.
 #pragma once
 
 #include <optional>
@@ -40,38 +41,6 @@ class Console {
     moveTo(row, 1);
     clearToEndOfRow();
   }
-};
-
-// The console of the host process: standard input and output (console_posix.cpp). Output is
-// written through at once, so nothing is still unwritten when the tool reads, sleeps or runs
-// the game.
-class TerminalConsole final : public Console {
- public:
-  TerminalConsole();
-  ~TerminalConsole() override;
-  TerminalConsole(const TerminalConsole&) = delete;
-  TerminalConsole& operator=(const TerminalConsole&) = delete;
-
-  void clearScreen() override;
-  void moveTo(int row, int column) override;
-  void clearToEndOfRow() override;
-  void write(std::string_view text) override;
-  std::optional<std::string> readLine() override;
-  std::optional<int> readKey() override;
-  void holdKeysForGame() override;
-
-  // Writes one line break when the cursor is not at column 1, so that the driver's shell
-  // prompt stands at the start of a line of its own after the tool's last message.
-  void endAtLineStart();
-
- private:
-  // The next byte of input: the one held back, or one read (nothing at the input's end or when
-  // timeout_ms passes first; -1 waits as long as it takes).
-  std::optional<unsigned char> readByte(int timeout_ms = -1);
-
-  bool atLineStart_ = true;
-  // A byte that came within an escape sequence's time after a lone ESC: the next key.
-  std::optional<unsigned char> heldByte_;
 };
 
 }  // namespace gridlog

@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/signals.h"
+#include "platform/signals_posix.h"
 #include "platform/terminal_posix.h"
 #include "util/run_end.h"
 

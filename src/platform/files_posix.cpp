@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/dos_names_posix.h"
-#include "platform/durable.h"
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 
@@ -245,13 +244,6 @@ std::optional<File> File::openExisting(std::string_view dosName, bool forWriting
   return checked(fd, hostPath, forWriting, kept);
 }
 
-std::optional<File> File::openReadWrite(std::string_view dosName, KeptListings& kept) {
-  return openExisting(dosName, true, kept);
-}
-std::optional<File> File::openReadOnly(std::string_view dosName, KeptListings& kept) {
-  return openExisting(dosName, false, kept);
-}
-
 std::optional<File> File::create(std::string_view dosName, KeptListings& kept) {
   if (fault_injection::failHere()) return std::nullopt;
   Resolved r = lookUp(dosName, kept);
@@ -293,14 +285,6 @@ std::optional<File> File::openHostReadWrite(const std::string& hostPath, KeptLis
   if (fd < 0) return std::nullopt;
   return checked(fd, hostPath, true, kept);
 }
-
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      hostPath_(std::move(other.hostPath_)),
-      lengthAtOpen_(std::exchange(other.lengthAtOpen_, std::nullopt)),
-      idAtOpen_(std::exchange(other.idAtOpen_, std::nullopt)),
-      error_(std::exchange(other.error_, 0)),
-      facts_(std::move(other.facts_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -390,77 +374,6 @@ bool File::close() {
   bool injected = fault_injection::failHere();
   if (::close(fd) != 0) return failed(errno);
   return !injected || failed(EIO);
-}
-
-bool File::failed(int error) {
-  error_ = error != 0 ? error : EIO;
-  return false;
-}
-
-std::optional<std::vector<std::uint8_t>> readWhole(std::string_view dosName, KeptListings& kept) {
-  auto file = File::openReadOnly(dosName, kept);
-  if (!file) return std::nullopt;
-  auto size = file->length();
-  if (!size) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-  auto got = file->read(bytes);
-  if (!got || *got != bytes.size()) return std::nullopt;
-  return bytes;
-}
-
-std::optional<std::vector<std::string>> readTextLines(std::string_view dosName, KeptListings& kept) {
-  auto bytes = readWhole(dosName, kept);
-  if (!bytes) return std::nullopt;
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::uint8_t b : *bytes) {
-    if (b == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(b));
-    }
-  }
-  // A last line whose LF was lost (a file cut after its CR) still ends at its CR.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
-
-bool writeTextLines(std::string_view dosName, std::string_view newFileDosName, const std::vector<std::string>& lines,
-                    KeptListings& kept) {
-  std::string text;
-  for (const auto& line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  const std::string target = resolveDosPath(dosName, kept);
-  // The first free of the new file's names: whatever stands under one (the driver's own file,
-  // a link) is never touched, never written through.
-  std::string fresh;
-  for (int number = 0; number < newFileNames && fresh.empty(); ++number) {
-    std::string name(newFileDosName);
-    if (number > 0) name += std::to_string(number);
-    std::string host = resolveDosPath(name, kept);
-    if (hostFileKind(host, kept) == HostFileKind::missing) fresh = std::move(host);
-  }
-  if (fresh.empty()) return false;
-  auto file = File::createNewHost(fresh, kept);
-  if (!file) return false;
-  // On the disk before it takes the name: a power loss leaves the old file or the new one,
-  // whole, never an empty one.
-  bool ok = file->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) && file->sync();
-  ok = file->close() && ok;
-  // The old file goes only when the new one is complete: a full disk costs nothing.
-  if (ok) ok = replaceHostFile(fresh, target, kept);
-  if (!ok) {
-    removeHostFile(fresh, kept);
-    return false;
-  }
-  // Either file under the name is whole, so a directory that cannot be synced fails nothing.
-  durable::syncDirectoryOf(target);
-  return true;
 }
 
 }  // namespace gridlog::files

@@ -1,8 +1,7 @@
 // HostQuery: the DOS multiplex service that tells whether Windows is running.
 //
 // The tool refuses to run inside Windows. The query is kept in its DOS form (AX in, AX and BX
-// out) so that the refusal can be driven by a test double; a POSIX host has no Windows and
-// answers as plain DOS does, leaving AX as it was.
+// out) so that the refusal can be driven by a test double.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +20,11 @@ class HostQuery {
   virtual MultiplexRegisters multiplex(std::uint16_t ax) = 0;
 };
 
-class PosixHostQuery final : public HostQuery {
+// The real host's answer, on POSIX and on Windows alike: as plain DOS answers, leaving AX as it
+// was. A POSIX host has no Windows to find; a native Windows program has no DOS multiplex
+// interrupt to ask, and the refusal to run inside Windows is for the DOS program under Windows'
+// DOS box, which a native program is not.
+class PlainDosHostQuery final : public HostQuery {
  public:
   MultiplexRegisters multiplex(std::uint16_t ax) override { return {ax, 0}; }
 };

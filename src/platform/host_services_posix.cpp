@@ -2,9 +2,8 @@
 // fork and exec for the game, and the signals that end the tool recorded and re-raised.
 #include "platform/host_services.h"
 
-#include "platform/console.h"
 #include "platform/host_query.h"
-#include "platform/launch.h"
+#include "platform/launch_posix.h"
 #include "platform/signals.h"
 #include "platform/sleep.h"
 #include "platform/terminal_posix.h"
@@ -26,7 +25,7 @@ struct HostServices::Services {
   SignalsInstalled signalsFirst;
   TerminalConsole console;
   RealSleeper sleeper;
-  PosixHostQuery hostQuery;
+  PlainDosHostQuery hostQuery;
   PosixLauncher launcher;
 };
 

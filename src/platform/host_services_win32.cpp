@@ -3,7 +3,6 @@
 // (Ctrl-C, Ctrl-Break, the console's close) recorded and turned into the end of the process.
 #include <windows.h>
 
-#include "platform/console.h"
 #include "platform/host_query.h"
 #include "platform/host_services.h"
 #include "platform/launch_win32.h"
@@ -14,14 +13,6 @@
 namespace gridlog {
 
 namespace {
-
-// A native Windows program has no DOS multiplex interrupt to ask: the query answers as plain
-// DOS does, leaving AX as it was, so the refusal to run inside Windows never comes. That
-// refusal is for the DOS program under Windows' DOS box, which a native program is not.
-class NativeHostQuery final : public HostQuery {
- public:
-  MultiplexRegisters multiplex(std::uint16_t ax) override { return {ax, 0}; }
-};
 
 struct SignalsInstalled {
   SignalsInstalled() { signals::install(); }
@@ -36,7 +27,7 @@ struct HostServices::Services {
   SignalsInstalled signalsFirst;
   TerminalConsole console;
   RealSleeper sleeper;
-  NativeHostQuery hostQuery;
+  PlainDosHostQuery hostQuery;
   Win32Launcher launcher;
 };
 

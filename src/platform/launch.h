@@ -1,9 +1,10 @@
 // Launcher: runs the game and waits for it.
 //
 // The game receives its arguments as a DOS command line: the arguments joined, each behind
-// one blank, up to the first empty one; the POSIX launcher splits that line on blanks into
-// argv[1..]. The program is named like any other DOS name (no search along PATH). A seam:
-// in-process tests "play the game" with a launcher of their own.
+// one blank, up to the first empty one; the POSIX launcher (launch_posix.h) splits that line
+// on blanks into argv[1..], the Windows one (launch_win32.h) hands it on whole. The program is
+// named like any other DOS name (no search along PATH). A seam: in-process tests "play the
+// game" with a launcher of their own.
 #pragma once
 
 #include <functional>
@@ -36,12 +37,6 @@ class Launcher {
 
  private:
   Started started_;
-};
-
-// fork, execve and waitpid (launch_posix.cpp); the game is hung up when the tool dies.
-class PosixLauncher final : public Launcher {
- public:
-  void run(const std::string& exeName, const std::vector<std::string>& arguments) override;
 };
 
 }  // namespace gridlog

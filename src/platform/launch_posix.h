@@ -1,8 +1,23 @@
-// What the POSIX launch (launch_posix.cpp) needs of the host's own calls (launch_linux.cpp),
-// each with its portable form beside it.
+// The launch of the game on POSIX (launch_posix.cpp), and what it needs of the host's own
+// calls (launch_linux.cpp), each with its portable form beside it.
 #pragma once
 
 #include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/launch.h"
+
+namespace gridlog {
+
+// fork, execve and waitpid (launch_posix.cpp); the game is hung up when the tool dies.
+class PosixLauncher final : public Launcher {
+ public:
+  void run(const std::string& exeName, const std::vector<std::string>& arguments) override;
+};
+
+}  // namespace gridlog
 
 namespace gridlog::launch_host {
 

@@ -20,8 +20,6 @@ void install();
 int pending();
 // Throws RunEnd::interruptedBy for a pending signal.
 void unwindIfPending();
-// The read end of the self-pipe: readable once a signal was recorded. -1 before install().
-int wakeFd();
 // The signal's name as the driver's screen shows it, as `kill -l` gives it ("SIGQUIT",
 // "SIGRTMIN", "SIGRTMIN+2", "SIGRTMAX-3", "SIGRTMAX").
 std::string name(int sig);

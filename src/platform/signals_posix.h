@@ -1,9 +1,12 @@
-// What the POSIX launcher needs of the signal record: signals that arrive while the game runs
-// are passed on to the game, or kept for the end of the run.
+// What the POSIX console, sleeper and launcher need of the signal record: the self-pipe that
+// wakes their waits, and the signals that arrive while the game runs, passed on to the game or
+// kept for the end of the run.
 #pragma once
 
 namespace gridlog::signals {
 
+// The read end of the self-pipe: readable once a signal was recorded. -1 before install().
+int wakeFd();
 // How many signals have arrived so far, and the latest of them.
 int arrivals();
 int latest();

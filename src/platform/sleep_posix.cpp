@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/signals.h"
+#include "platform/signals_posix.h"
 #include "platform/sleep.h"
 
 namespace gridlog {
