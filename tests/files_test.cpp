@@ -1,15 +1,19 @@
-// The file layer on real directories: DOS names on a case-sensitive file system, the
-// no-replace rename, the read-only attribute and the text mode of the parameters file.
+// The file layer on real directories, on both hosts: DOS names found without case, the
+// listings a phase keeps, the no-replace rename, the DOS read-only attribute, identities, the
+// text mode of the parameters file and a link never written through. The links and hard links
+// are the host's (testing/host_entries.h); where the host makes no symbolic link (Wine), the
+// cases that need one skip and say so. What only POSIX has (names that differ only in case,
+// permission bits, bytes that are not a DOS name) is in files_posix_test.cpp; what only Windows
+// has (code page 437 on disk, a drive), in tests/windows/files_win32_test.cpp.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
 #include "platform/fault_injection.h"
+#include "testing/host_entries.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host.h"
 
@@ -28,15 +32,11 @@ std::set<std::string> namesIn(const TempDir& dir, const std::string& relative = 
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// A game directory as a driver's install might have it: names in every case, and three
-// race CFG files that differ only in case (possible on the host, never on DOS).
+// A game directory as a driver's install might have it: names in every case.
 void layOutMixedCaseTree(const TempDir& dir) {
   dir.write("RACE.CFG", std::string("upper"));
-  dir.write("Race.cfg", std::string("mixed"));
-  dir.write("race.CFG", std::string("lower"));
   dir.write("TRACKS/OVAL/OVAL.TXT", std::string("text"));
   dir.write("Cars/GN.lst", std::string("list"));
-  dir.makeDir("cars");
 }
 
 TEST(Files, DosNamesResolveComponentByComponent) {
@@ -47,20 +47,18 @@ TEST(Files, DosNamesResolveComponentByComponent) {
     std::string dosName;
   };
   const Case cases[] = {
-      {"Race.cfg", "Race.cfg"},  // an exact match wins over the others
-      {"race.CFG", "race.CFG"},
-      {"RACE.CFG", "race.cfg"},  // otherwise the first in byte order: "RACE.CFG" < "Race.cfg" < "race.CFG"
+      {"RACE.CFG", "RACE.CFG"},
+      {"RACE.CFG", "race.cfg"},  // any case finds the name as it stands on disk
       {"RACE.CFG", "rAcE.CfG"},
       {"TRACKS/OVAL/OVAL.TXT", "tracks\\oval\\oval.txt"},
       {"TRACKS/OVAL/OVAL.TXT", "tracks/oval/oval.txt"},  // both separators
       {"TRACKS/OVAL/OVAL.TXT", "Tracks\\OVAL/Oval.Txt"},
-      {"cars/GN.LST", "cars\\GN.LST"},                     // exact "cars" wins: it is empty, so the name is new there
-      {"Cars/GN.lst", "CARS\\gn.lst"},                     // "Cars" comes before "cars" in byte order
+      {"Cars/GN.lst", "CARS\\gn.lst"},
+      {"Cars/GN.LST2", "CARS\\GN.LST2"},                   // a new name in a found directory
       {"TRACKS/OVAL/oval.bak", "tracks\\oval\\oval.bak"},  // a new file keeps the case it was given
       {"TRACKS/NewTrack/NewTrack.TXT", "tracks\\NewTrack\\NewTrack.TXT"},
       {"TRACKS/../RACE.CFG", "tracks\\..\\race.cfg"},  // ".." keeps its meaning
       {"./TRACKS", ".\\tracks"},
-      {"C:/race.cfg", "C:\\race.cfg"},  // a drive is not mapped: no such directory on the host
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, files::resolveDosPath(c.dosName, FreshListings())) << c.dosName;
 }
@@ -68,17 +66,13 @@ TEST(Files, DosNamesResolveComponentByComponent) {
 TEST(Files, AbsoluteNamesResolveFromTheRoot) {
   TempDir dir;
   layOutMixedCaseTree(dir);
-  EXPECT_EQ(dir.path() + "/TRACKS/OVAL/OVAL.TXT",
-            files::resolveDosPath(dir.path() + "\\tracks\\oval\\oval.txt", FreshListings()));
+  // The root as the host writes it, then each component as it stands on disk.
+  const std::string resolved = files::resolveDosPath(dir.path() + "\\tracks\\oval\\oval.txt", FreshListings());
+  const std::string found = "/TRACKS/OVAL/OVAL.TXT";
+  ASSERT_GT(resolved.size(), found.size());
+  EXPECT_EQ(found, resolved.substr(resolved.size() - found.size()));
+  EXPECT_EQ(files::identityOf("TRACKS/OVAL/OVAL.TXT"), files::identityOf(resolved));
   EXPECT_TRUE(files::exists(dir.path() + "/tracks/OVAL", FreshListings()));
-}
-
-TEST(Files, FoldingIsAsciiOnly) {
-  TempDir dir;
-  dir.write("\xC3\x89TE.TXT", std::string("e acute"));  // "ÉTE.TXT" in UTF-8
-  // "é" is not the lower case of "É" for a DOS name: only A to Z fold.
-  EXPECT_EQ("\xC3\xA9te.txt", files::resolveDosPath("\xC3\xA9te.txt", FreshListings()));
-  EXPECT_EQ("\xC3\x89TE.TXT", files::resolveDosPath("\xC3\x89te.txt", FreshListings()));
 }
 
 TEST(Files, ListingsAreReadAfreshForEveryLookup) {
@@ -255,25 +249,30 @@ TEST(Files, RenameHostFileNeverReplacesEitherByAnyCase) {
   }
 }
 
-TEST(Files, AFileWithoutWriteBitsIsReadOnlyAlsoForRoot) {
-  struct Case {
-    bool opensForWriting;
-    ::mode_t mode;
-  };
-  const Case cases[] = {
-      {true, 0644}, {true, 0600}, {false, 0444}, {false, 0555}, {false, 0400},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    dir.write("CAR0.CAR", std::string("setup"));
-    ASSERT_EQ(0, ::chmod("CAR0.CAR", c.mode));
-    EXPECT_EQ(c.opensForWriting, files::File::openReadWrite("car0.car", FreshListings()).has_value())
-        << std::oct << c.mode;
-    EXPECT_EQ(c.opensForWriting, files::File::create("car0.car", FreshListings()).has_value()) << std::oct << c.mode;
-    EXPECT_EQ(c.opensForWriting ? "" : "setup", textOf(dir.read("CAR0.CAR")))
-        << "create truncates a writable file only";
-    EXPECT_TRUE(files::File::openReadOnly("car0.car", FreshListings()).has_value()) << std::oct << c.mode;
-  }
+// The DOS read-only attribute (no write permission bit at all on POSIX, the attribute itself
+// on Windows): the file opens for reading only, and nothing replaces or cuts it.
+TEST(Files, AReadOnlyFileOpensForReadingOnly) {
+  TempDir dir;
+  dir.write("RACE.CFG", std::string("cfg"));
+  dir.write("new.cfg", std::string("new"));
+  dir.makeReadOnly("RACE.CFG");
+  EXPECT_TRUE(files::isReadOnlyHostFile("RACE.CFG"));
+  EXPECT_FALSE(files::isReadOnlyHostFile("new.cfg"));
+  EXPECT_FALSE(files::isReadOnlyHostFile("missing.cfg"));
+  EXPECT_FALSE(files::File::openReadWrite("race.cfg", FreshListings()));
+  EXPECT_FALSE(files::File::openHostReadWrite("RACE.CFG", FreshListings()));
+  EXPECT_FALSE(files::File::create("race.cfg", FreshListings()));
+  EXPECT_FALSE(files::replaceHostFile("new.cfg", "RACE.CFG", FreshListings()));
+  EXPECT_EQ("cfg", textOf(dir.read("RACE.CFG")));
+  EXPECT_EQ("new", textOf(dir.read("new.cfg")));
+  auto readable = files::File::openReadOnly("race.cfg", FreshListings());
+  ASSERT_TRUE(readable);
+  std::vector<std::uint8_t> got(8);
+  EXPECT_EQ(std::optional<std::size_t>(3), readable->read(got));
+  readable.reset();
+  // The tool removes a file that the run made even where it became read-only.
+  EXPECT_TRUE(files::removeHostFile("RACE.CFG", FreshListings()));
+  EXPECT_FALSE(dir.exists("RACE.CFG"));
 }
 
 TEST(Files, OpeningRefusesMissingFilesAndDirectories) {
@@ -284,7 +283,72 @@ TEST(Files, OpeningRefusesMissingFilesAndDirectories) {
   EXPECT_FALSE(files::File::openReadWrite("cars", FreshListings()));
   EXPECT_FALSE(files::File::openReadOnly("cars", FreshListings()));
   EXPECT_FALSE(files::File::create("cars", FreshListings()));
+  EXPECT_FALSE(files::File::openReadOnly(".", FreshListings()));
   EXPECT_TRUE(dir.exists("CARS"));
+}
+
+TEST(Files, OpenFilesReadWriteSeekAndTellTheirIdentity) {
+  TempDir dir;
+  dir.write("car1.car", std::string(63, 'x'));
+  dir.write("car2.car", std::string(63, 'y'));
+  files::KeptListings kept;
+  auto one = files::File::openReadWrite("CAR1.CAR", kept);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(std::optional<std::uint64_t>(63), one->length());
+  ASSERT_TRUE(one->seek(31));
+  const std::vector<std::uint8_t> setup = {'S', 'E', 'T', 'U', 'P'};
+  EXPECT_TRUE(one->write(setup) && one->sync());
+  EXPECT_EQ(std::optional<std::uint64_t>(63), one->length());
+  ASSERT_TRUE(one->seek(29));
+  std::vector<std::uint8_t> got(9);
+  EXPECT_EQ(std::optional<std::size_t>(9), one->read(got));
+  EXPECT_EQ("xxSETUPxx", textOf(got));
+  // The same file by another name (a hard link) has the same identity; another file another.
+  // (Made behind the kept listing's back: a fresh one sees it, the phase's does not.)
+  makeHardLink("car1.car", "same.car");
+  EXPECT_FALSE(files::exists("same.car", kept));
+  auto same = files::File::openReadOnly("same.car", FreshListings());
+  auto two = files::File::openReadOnly("car2.car", FreshListings());
+  ASSERT_TRUE(same && two);
+  EXPECT_EQ(one->id(), same->id());
+  EXPECT_NE(one->id(), two->id());
+  EXPECT_EQ(files::identityOf("car1.car"), one->id());
+  EXPECT_NE(0U, one->id()->inode);
+  EXPECT_EQ(std::nullopt, files::identityOf("missing.car"));
+  EXPECT_TRUE(one->close());
+  EXPECT_FALSE(one->close());
+  // Create cuts an existing file of any case: the same file, under its name as it stands.
+  const auto before = files::identityOf("car2.car");
+  two.reset();
+  auto cut = files::File::create("CAR2.CAR", kept);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ("car2.car", cut->hostPath());
+  EXPECT_EQ(std::optional<std::uint64_t>(0), cut->length());
+  EXPECT_EQ(before, cut->id());
+  // A new host file fails on anything under its name.
+  EXPECT_FALSE(files::File::createNewHost("car2.car", kept));
+  EXPECT_FALSE(files::File::createNewHost(".", kept));
+  EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind("car2.car", kept));
+  EXPECT_EQ(files::HostFileKind::directory, files::hostFileKind(".", kept));
+  EXPECT_EQ(files::HostFileKind::missing, files::hostFileKind("none", kept));
+  EXPECT_TRUE(files::isRegularFile("car2.car", kept));
+  EXPECT_FALSE(files::isRegularFile(".", kept));
+}
+
+TEST(Files, ALinkIsToldAndNeverCreatedThrough) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  TempDir dir;
+  dir.write("target.car", std::string("target"));
+  makeSymbolicLink("target.car", "link.car");
+  makeSymbolicLink("nowhere.car", "dangling.car");
+  files::KeptListings kept;
+  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind("link.car", kept));
+  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind("dangling.car", kept));
+  EXPECT_FALSE(files::isRegularFile("link.car", kept));
+  EXPECT_FALSE(files::File::createNewHost("link.car", kept));
+  EXPECT_FALSE(files::File::createNewHost("dangling.car", kept));
+  EXPECT_FALSE(dir.exists("nowhere.car"));
+  EXPECT_EQ("target", textOf(dir.read("target.car")));
 }
 
 TEST(Files, BinaryFilesHoldExactlyTheBytesWritten) {
@@ -357,33 +421,19 @@ TEST(Files, TextFilesThatCannotBeReadOrWritten) {
 }
 
 // The save goes to a new file that takes the old one's name only when it is complete: a failed
-// write leaves the old file whole, a link at the name is replaced itself and the file it
-// points to (outside the game directory, say) is never written, and whatever stands under a
-// new file's name (the driver's own lapbook.new, a link) is kept as it is: the save takes the
-// first free of lapbook.new, lapbook.new1, ...
+// write leaves the old file whole, and whatever stands under a new file's name (the driver's
+// own lapbook.new) is kept as it is: the save takes the first free of lapbook.new,
+// lapbook.new1, ...
 TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
   TempDir dir;
-  dir.makeDir("elsewhere");
-  dir.write("elsewhere/victim", std::string("victim\n"));
-  dir.write("elsewhere/other", std::string("other\n"));
-  ASSERT_EQ(0, ::symlink("elsewhere/victim", (dir.path() + "/lapbook.ini").c_str()));
-  ASSERT_EQ(0, ::symlink("elsewhere/other", (dir.path() + "/lapbook.new").c_str()));
-  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"a", "b"}, FreshListings()));
-  EXPECT_EQ("a\r\nb\r\n", textOf(dir.read("lapbook.ini")));
-  EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind(dir.path() + "/lapbook.ini", FreshListings()));
-  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind(dir.path() + "/lapbook.new", FreshListings()));
-  EXPECT_FALSE(dir.exists("lapbook.new1"));
-  EXPECT_EQ("victim\n", textOf(dir.read("elsewhere/victim")));
-  EXPECT_EQ("other\n", textOf(dir.read("elsewhere/other")));
-
-  ASSERT_EQ(0, ::unlink((dir.path() + "/lapbook.new").c_str()));
+  dir.write("lapbook.ini", std::string("old\n"));
   dir.write("lapbook.new", std::string("the driver's own"));
   dir.write("LAPBOOK.NEW1", std::string("his too"));
   ASSERT_TRUE(files::writeTextLines("LAPBOOK.INI", "lapbook.new", {"c"}, FreshListings()));
   EXPECT_EQ("c\r\n", textOf(dir.read("lapbook.ini")));
   EXPECT_EQ("the driver's own", textOf(dir.read("lapbook.new")));
   EXPECT_EQ("his too", textOf(dir.read("LAPBOOK.NEW1")));
-  EXPECT_EQ((std::set<std::string>{"elsewhere", "lapbook.ini", "lapbook.new", "LAPBOOK.NEW1"}), namesIn(dir));
+  EXPECT_EQ((std::set<std::string>{"lapbook.ini", "lapbook.new", "LAPBOOK.NEW1"}), namesIn(dir));
 
   // Every file operation of the save failing in turn (a full disk at the write, an I/O error
   // at the sync or the close): the old file stays whole, and no new file is left.
@@ -399,6 +449,24 @@ TEST(Files, TextLinesReplaceTheOldFileOnlyWhenComplete) {
     savedOnce = saved;
   }
   EXPECT_TRUE(savedOnce);
+}
+
+// A link at the name is replaced itself and the file it points to (outside the game
+// directory, say) is never written; a link at a new file's name is left as it stands.
+TEST(Files, TextLinesNeverWriteThroughALink) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  TempDir dir;
+  dir.write("elsewhere/victim", std::string("victim\n"));
+  dir.write("elsewhere/other", std::string("other\n"));
+  makeSymbolicLink("elsewhere/victim", "lapbook.ini");
+  makeSymbolicLink("elsewhere/other", "lapbook.new");
+  ASSERT_TRUE(files::writeTextLines("lapbook.ini", "lapbook.new", {"a", "b"}, FreshListings()));
+  EXPECT_EQ("a\r\nb\r\n", textOf(dir.read("lapbook.ini")));
+  EXPECT_EQ(files::HostFileKind::regular, files::hostFileKind(dir.path() + "/lapbook.ini", FreshListings()));
+  EXPECT_EQ(files::HostFileKind::link, files::hostFileKind(dir.path() + "/lapbook.new", FreshListings()));
+  EXPECT_FALSE(dir.exists("lapbook.new1"));
+  EXPECT_EQ("victim\n", textOf(dir.read("elsewhere/victim")));
+  EXPECT_EQ("other\n", textOf(dir.read("elsewhere/other")));
 }
 
 }  // namespace

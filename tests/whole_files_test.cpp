@@ -1,15 +1,17 @@
-// Whole files on real files, as gridlog-rd and the stand-in reach them: the limit of a read,
-// outputs that never write through a link, never make a folder and never replace what
-// --extract finds, a leftover temporary file never touched, the listing of a season's folder,
-// a name's identity and the terminal's width.
+// Whole files on real files, as gridlog-rd and the stand-in reach them, on both hosts: the
+// limit of a read, outputs that never write through a link, never make a folder and never
+// replace what --extract finds, a leftover temporary file never touched, the listing of a
+// season's folder and a name's identity. The links are the host's (testing/host_entries.h);
+// where the host makes none (Wine), the cases that need one skip and say so. What only POSIX
+// has (FIFOs, its words for a failure, the COLUMNS variable set with setenv) is in
+// whole_files_posix_test.cpp; what only Windows has, in tests/windows/whole_files_win32_test.cpp.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/whole_files.h"
+#include "testing/host_entries.h"
 #include "testing/temp_dir.h"
 #include "util/host_paths.h"
 #include "util/numbered_names.h"
@@ -19,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Outcome = whole_files::FileRead::Outcome;
+using whole_files::FileKind;
 
 Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -31,12 +34,13 @@ std::vector<std::string> namesIn(const TempDir& dir, const std::string& relative
   return names;
 }
 
+bool isLink(const std::string& name) { return entryFacts(name).kind == EntryKind::link; }
+
 TEST(WholeFiles, ReadsAWholeFileUpToItsLimit) {
   TempDir dir;
   dir.write("ten", std::string("0123456789"));
   dir.write("empty", std::string());
   dir.makeDir("folder");
-  ASSERT_EQ(0, ::mkfifo((fs::path(dir.path()) / "fifo").c_str(), 0600));
   struct Case {
     Outcome expected;
     std::uint64_t expectedLength;
@@ -47,7 +51,7 @@ TEST(WholeFiles, ReadsAWholeFileUpToItsLimit) {
       {Outcome::read, 10, "ten", 10},          {Outcome::read, 10, "ten", 1000},
       {Outcome::tooLong, 10, "ten", 9},        {Outcome::tooLong, 10, "ten", 0},
       {Outcome::read, 0, "empty", 0},          {Outcome::unreadable, 0, "missing", 100},
-      {Outcome::unreadable, 0, "folder", 100}, {Outcome::unreadable, 0, "fifo", 100},  // never waits for a writer
+      {Outcome::unreadable, 0, "folder", 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " at most " + std::to_string(c.maxLength));
@@ -55,62 +59,65 @@ TEST(WholeFiles, ReadsAWholeFileUpToItsLimit) {
     EXPECT_EQ(c.expected, read.outcome);
     if (c.expected != Outcome::unreadable) {
       EXPECT_EQ(c.expectedLength, read.length);
+    } else {
+      EXPECT_FALSE(read.reason.empty());
     }
     EXPECT_EQ(c.expected == Outcome::read ? dir.read(c.name) : Bytes{}, read.bytes);
   }
+  EXPECT_EQ("Is a directory", whole_files::readFile("folder", 100).reason);
+  // A buffer kept from file to file: the file's bytes are its first `length`, its own stay empty.
+  Bytes buffer(64, 0xAA);
+  auto into = whole_files::readFileInto("ten", 100, buffer);
+  ASSERT_EQ(Outcome::read, into.outcome);
+  EXPECT_EQ(10U, into.length);
+  EXPECT_TRUE(into.bytes.empty());
+  EXPECT_EQ(bytesOf("0123456789"), Bytes(buffer.begin(), buffer.begin() + 10));
 }
 
 TEST(WholeFiles, CreateLeavesEveryNameThatIsTaken) {
   TempDir dir;
-  dir.write("outside/victim", std::string("kept"));
   dir.write("out/file", std::string("an earlier extraction"));
   dir.makeDir("out/folder");
-  fs::create_symlink("../outside/victim", fs::path(dir.path()) / "out/link");
-  fs::create_symlink("../outside/new", fs::path(dir.path()) / "out/dangling");
-  for (const char* name : {"out/file", "out/folder", "out/link", "out/dangling"}) {
+  for (const char* name : {"out/file", "out/folder"}) {
     EXPECT_EQ(whole_files::CreateOutcome::exists, whole_files::createFile(name, bytesOf("new"))) << name;
   }
-  EXPECT_EQ(bytesOf("kept"), dir.read("outside/victim"));
   EXPECT_EQ(bytesOf("an earlier extraction"), dir.read("out/file"));
-  EXPECT_FALSE(dir.exists("outside/new"));
 
   EXPECT_EQ(whole_files::CreateOutcome::created, whole_files::createFile("out/new", bytesOf("new")));
   EXPECT_EQ(bytesOf("new"), dir.read("out/new"));
   EXPECT_EQ(whole_files::CreateOutcome::failed, whole_files::createFile("nowhere/new", bytesOf("new")));
+  EXPECT_FALSE(dir.exists("nowhere"));
+  EXPECT_TRUE(whole_files::removeFile("out/new"));
+  EXPECT_FALSE(dir.exists("out/new"));
+  EXPECT_FALSE(whole_files::removeFile("out/new"));
 }
 
-TEST(WholeFiles, ReplaceTakesTheNameAndNeverWritesThroughALink) {
+TEST(WholeFiles, ReplaceTakesTheNameAndNeverMakesAFolder) {
   TempDir dir;
-  dir.write("outside/victim", std::string("kept"));
   dir.write("out/old", std::string("the old one, longer than the new"));
-  fs::create_symlink("../outside/victim", fs::path(dir.path()) / "out/link");
-  for (const char* name : {"out/old", "out/link", "out/fresh"}) {
+  for (const char* name : {"out/old", "out/fresh"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(whole_files::writeFile(name, bytesOf("new")));
-    EXPECT_FALSE(fs::is_symlink(fs::path(dir.path()) / name));
     EXPECT_EQ(bytesOf("new"), dir.read(name));
   }
-  EXPECT_EQ(bytesOf("kept"), dir.read("outside/victim"));
   // The new file it wrote took the name: nothing of it is left beside.
-  EXPECT_EQ((std::vector<std::string>{"fresh", "link", "old"}), namesIn(dir, "out"));
+  EXPECT_EQ((std::vector<std::string>{"fresh", "old"}), namesIn(dir, "out"));
 
   std::string whyNot;
   EXPECT_FALSE(whole_files::writeFile("nowhere/file", bytesOf("new"), &whyNot));
-  EXPECT_EQ("No such file or directory", whyNot);
+  EXPECT_FALSE(whyNot.empty());
   EXPECT_FALSE(dir.exists("nowhere"));  // a folder is never made
   dir.makeDir("out/folder");
   EXPECT_FALSE(whole_files::writeFile("out/folder", bytesOf("new")));
-  EXPECT_EQ((std::vector<std::string>{"folder", "fresh", "link", "old"}), namesIn(dir, "out"));
+  EXPECT_FALSE(whole_files::writeFile("out/", bytesOf("new")));
+  EXPECT_EQ((std::vector<std::string>{"folder", "fresh", "old"}), namesIn(dir, "out"));
 }
 
 // The stand-in game's change to a car's setup: the same file after, or nothing written at all.
 TEST(WholeFiles, OverwritesInPlaceOnlyARegularFileLongEnough) {
   TempDir dir;
-  dir.write("outside/victim", std::string("0123456789"));
   dir.write("car.car", std::string("0123456789"));
   dir.makeDir("folder");
-  fs::create_symlink("outside/victim", fs::path(dir.path()) / "link.car");
-  ASSERT_EQ(0, ::mkfifo((fs::path(dir.path()) / "fifo.car").c_str(), 0600));
   const auto before = whole_files::identityOf("car.car", false);
 
   ASSERT_TRUE(whole_files::overwriteInPlace("car.car", 6, bytesOf("ab")));
@@ -123,53 +130,106 @@ TEST(WholeFiles, OverwritesInPlaceOnlyARegularFileLongEnough) {
     std::string name;
     std::uint64_t offset;
   };
-  const Case refused[] = {{"car.car", 9},  {"car.car", 11}, {"car.car", UINT64_MAX}, {"link.car", 0},
-                          {"fifo.car", 0}, {"folder", 0},   {"missing.car", 0}};
+  const Case refused[] = {
+      {"car.car", 9}, {"car.car", 11}, {"car.car", UINT64_MAX}, {"folder", 0}, {"missing.car", 0},
+  };
   for (const auto& c : refused) {
     EXPECT_FALSE(whole_files::overwriteInPlace(c.name, c.offset, bytesOf("!!"))) << c.name << " at " << c.offset;
   }
   EXPECT_EQ(bytesOf("012345abYZ"), dir.read("car.car"));
-  EXPECT_EQ(bytesOf("0123456789"), dir.read("outside/victim"));
   EXPECT_FALSE(dir.exists("missing.car"));
 }
 
+// Every output's promise where a link stands: the link itself is what the name is, it is
+// never written through, and a listing never enters it.
+TEST(WholeFiles, ALinkIsNeverWrittenThroughNorListedInto) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  TempDir dir;
+  dir.write("outside/victim", std::string("kept"));
+  dir.write("outside/hidden.res", std::string("h"));
+  dir.write("car.car", std::string("0123456789"));
+  dir.write("season/z.res", std::string("z"));
+  dir.makeDir("out");
+  makeSymbolicLink("../outside/victim", "out/link");
+  makeSymbolicLink("../outside/new", "out/dangling");
+  makeSymbolicLink("outside/victim", "link.car");
+  makeSymbolicLink("../outside", "season/linked");
+
+  for (const char* name : {"out/link", "out/dangling"}) {
+    EXPECT_EQ(whole_files::CreateOutcome::exists, whole_files::createFile(name, bytesOf("new"))) << name;
+  }
+  EXPECT_FALSE(dir.exists("outside/new"));
+  EXPECT_FALSE(whole_files::overwriteInPlace("link.car", 0, bytesOf("!!")));
+  EXPECT_EQ(bytesOf("kept"), dir.read("outside/victim"));
+
+  auto listed = whole_files::listDirectory("season", true);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(2U, listed->size());
+  EXPECT_EQ("linked", (*listed)[0].relative);
+  EXPECT_EQ(FileKind::link, (*listed)[0].kind);
+  EXPECT_EQ("z.res", (*listed)[1].relative);
+
+  // The replacing write takes the link's name, the link itself, never what it points to.
+  ASSERT_TRUE(whole_files::writeFile("out/link", bytesOf("new")));
+  EXPECT_FALSE(isLink("out/link"));
+  EXPECT_EQ(bytesOf("new"), dir.read("out/link"));
+  EXPECT_EQ(bytesOf("kept"), dir.read("outside/victim"));
+  EXPECT_EQ((std::vector<std::string>{"dangling", "link"}), namesIn(dir, "out"));
+}
+
+// A run cut off leaves its temporary file; a planted link may stand at any of the names. The
+// write takes the first free name and leaves every other as it stood.
+void expectLeftoversKept(int taken, bool links, bool writes) {
+  TempDir dir;
+  dir.write("outside/victim", std::string("kept"));
+  dir.write("out/page.html", std::string("the old page"));
+  for (int i = 0; i < taken; ++i) {
+    std::string temporary = temporaryNameFor("out/page.html", i);
+    if (links) {
+      makeSymbolicLink("../outside/victim", temporary);
+    } else if (i % 2 == 1) {
+      dir.makeDir(temporary);
+    } else {
+      dir.write(temporary, std::string("left by a run cut off"));
+    }
+  }
+  auto before = dir.snapshot();
+  EXPECT_EQ(writes, whole_files::writeFile("out/page.html", bytesOf("new page")));
+  auto after = dir.snapshot();
+  EXPECT_EQ(bytesOf("kept"), dir.read("outside/victim"));
+  EXPECT_EQ(writes ? bytesOf("new page") : bytesOf("the old page"), dir.read("out/page.html"));
+  EXPECT_FALSE(isLink("out/page.html"));
+  after.erase("out/page.html");
+  before.erase("out/page.html");
+  EXPECT_EQ(before, after);  // every leftover as it stood, and nothing new beside
+}
+
 TEST(WholeFiles, ALeftoverAtATemporaryNameIsNeverTouched) {
-  // A run cut off leaves its temporary file; a planted link may stand at any of the names. The
-  // write takes the first free name and leaves every other as it stood.
+  {
+    SCOPED_TRACE("a leftover file at .new");
+    expectLeftoversKept(1, false, true);
+  }
+  {
+    SCOPED_TRACE("a file and a folder at .new and .new1");
+    expectLeftoversKept(2, false, true);
+  }
+}
+
+TEST(WholeFiles, ALinkAtATemporaryNameIsNeverTouched) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
   struct Case {
     std::string name;
-    int taken;    // of name.new, name.new1, ...: how many are taken
-    bool links;   // links to a victim, else leftover files
+    int taken;
     bool writes;  // false: every name is taken
   };
   const Case cases[] = {
-      {"a leftover file at .new", 1, false, true},
-      {"a link at .new", 1, true, true},
-      {"links at .new to .new10", 11, true, true},
-      {"a link at every temporary name", numberedNamesPerFile, true, false},
+      {"a link at .new", 1, true},
+      {"links at .new to .new10", 11, true},
+      {"a link at every temporary name", numberedNamesPerFile, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("outside/victim", std::string("kept"));
-    dir.write("out/page.html", std::string("the old page"));
-    for (int i = 0; i < c.taken; ++i) {
-      std::string temporary = temporaryNameFor("out/page.html", i);
-      if (c.links) {
-        fs::create_symlink("../outside/victim", fs::path(dir.path()) / temporary);
-      } else {
-        dir.write(temporary, std::string("left by a run cut off"));
-      }
-    }
-    auto before = dir.snapshot();
-    EXPECT_EQ(c.writes, whole_files::writeFile("out/page.html", bytesOf("new page")));
-    auto after = dir.snapshot();
-    EXPECT_EQ(bytesOf("kept"), dir.read("outside/victim"));
-    EXPECT_EQ(c.writes ? bytesOf("new page") : bytesOf("the old page"), dir.read("out/page.html"));
-    EXPECT_FALSE(fs::is_symlink(fs::path(dir.path()) / "out/page.html"));
-    after.erase("out/page.html");
-    before.erase("out/page.html");
-    EXPECT_EQ(before, after);  // every leftover as it stood, and nothing new beside
+    expectLeftoversKept(c.taken, true, c.writes);
   }
 }
 
@@ -179,88 +239,77 @@ TEST(WholeFiles, MakesAFolderAndEveryFolderAboveIt) {
   std::string whyNot;
   EXPECT_TRUE(whole_files::makeDirectories("a/b/c", &whyNot)) << whyNot;
   EXPECT_TRUE(whole_files::makeDirectories("a/b/c"));  // standing already
-  EXPECT_EQ(whole_files::FileKind::directory, whole_files::identityOf("a/b/c", false).kind);
+  EXPECT_EQ(FileKind::directory, whole_files::identityOf("a/b/c", false).kind);
   EXPECT_FALSE(whole_files::makeDirectories("file/sub", &whyNot));
   EXPECT_FALSE(whole_files::makeDirectories("file", &whyNot));
   EXPECT_EQ("Not a directory", whyNot);
+  EXPECT_EQ(FileKind::regular, whole_files::identityOf("file", false).kind);
 }
 
 TEST(WholeFiles, IdentityTellsKindsAndOneFileUnderTwoNames) {
   TempDir dir;
   dir.write("file", std::string("x"));
+  dir.write("other", std::string("x"));
   dir.makeDir("folder");
-  fs::create_hard_link(fs::path(dir.path()) / "file", fs::path(dir.path()) / "hard");
-  fs::create_symlink("file", fs::path(dir.path()) / "link");
-  fs::create_symlink("nowhere", fs::path(dir.path()) / "dangling");
-  ASSERT_EQ(0, ::mkfifo((fs::path(dir.path()) / "fifo").c_str(), 0600));
-  using whole_files::FileKind;
+  makeHardLink("file", "hard");
   struct Case {
     FileKind expected;
     std::string name;
     bool followLink;
   };
   const Case cases[] = {
-      {FileKind::regular, "file", false}, {FileKind::directory, "folder", false}, {FileKind::link, "link", false},
-      {FileKind::regular, "link", true},  {FileKind::link, "dangling", false},    {FileKind::missing, "dangling", true},
-      {FileKind::other, "fifo", false},   {FileKind::missing, "missing", true},
+      {FileKind::regular, "file", false},     {FileKind::regular, "hard", true},
+      {FileKind::directory, "folder", false}, {FileKind::directory, "folder", true},
+      {FileKind::missing, "missing", false},  {FileKind::missing, "missing", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, whole_files::identityOf(c.name, c.followLink).kind) << c.name << " " << c.followLink;
   }
   auto file = whole_files::identityOf("file", true);
   EXPECT_TRUE(file.sameFileAs(whole_files::identityOf("hard", true)));
-  EXPECT_TRUE(file.sameFileAs(whole_files::identityOf("link", true)));
-  EXPECT_FALSE(file.sameFileAs(whole_files::identityOf("link", false)));
+  EXPECT_EQ(2U, file.links);
+  EXPECT_TRUE(file.sameFileAs(whole_files::identityOf(dir.path() + "/file", false)));
+  EXPECT_FALSE(file.sameFileAs(whole_files::identityOf("other", true)));
   EXPECT_FALSE(file.sameFileAs(whole_files::identityOf("folder", true)));
-  EXPECT_FALSE(whole_files::identityOf("missing", true).sameFileAs(whole_files::identityOf("nowhere", true)));
+  EXPECT_FALSE(whole_files::identityOf("missing", true).sameFileAs(whole_files::identityOf("missing", true)));
 }
 
-TEST(WholeFiles, ListsAFolderInPathOrderNeverThroughALink) {
+TEST(WholeFiles, IdentityOfALinkIsTheLinksOrWhereItLeads) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  TempDir dir;
+  dir.write("file", std::string("x"));
+  makeSymbolicLink("file", "link");
+  makeSymbolicLink("nowhere", "dangling");
+  EXPECT_EQ(FileKind::link, whole_files::identityOf("link", false).kind);
+  EXPECT_EQ(FileKind::regular, whole_files::identityOf("link", true).kind);
+  EXPECT_EQ(FileKind::link, whole_files::identityOf("dangling", false).kind);
+  EXPECT_EQ(FileKind::missing, whole_files::identityOf("dangling", true).kind);
+  auto file = whole_files::identityOf("file", true);
+  EXPECT_TRUE(file.sameFileAs(whole_files::identityOf("link", true)));
+  EXPECT_FALSE(file.sameFileAs(whole_files::identityOf("link", false)));
+}
+
+TEST(WholeFiles, ListsAFolderInPathOrder) {
   TempDir dir;
   dir.write("season/race2/b.res", std::string("b"));
   dir.write("season/race10/a.res", std::string("a"));
   dir.write("season/z.res", std::string("z"));
-  dir.write("elsewhere/hidden.res", std::string("h"));
-  fs::create_symlink("../elsewhere", fs::path(dir.path()) / "season/linked");
   auto listed = whole_files::listDirectory("season", true);
   ASSERT_TRUE(listed);
   std::vector<std::string> relatives;
   for (const auto& e : *listed) relatives.push_back(e.relative);
-  EXPECT_EQ((std::vector<std::string>{"linked", "race10", "race10/a.res", "race2", "race2/b.res", "z.res"}), relatives);
-  EXPECT_EQ("season/race2/b.res", (*listed)[4].path);
-  EXPECT_EQ(whole_files::FileKind::link, (*listed)[0].kind);
-  EXPECT_EQ(whole_files::FileKind::directory, (*listed)[1].kind);
-  EXPECT_EQ(4u, whole_files::listDirectory("season", false)->size());
+  EXPECT_EQ((std::vector<std::string>{"race10", "race10/a.res", "race2", "race2/b.res", "z.res"}), relatives);
+  EXPECT_EQ("season/race2/b.res", (*listed)[3].path);
+  EXPECT_EQ(FileKind::directory, (*listed)[0].kind);
+  EXPECT_EQ(FileKind::regular, (*listed)[1].kind);
+  EXPECT_EQ(bytesOf("b"), whole_files::readFile((*listed)[3].path, 10).bytes);
+  EXPECT_EQ(3U, whole_files::listDirectory("season", false)->size());
 
   std::string whyNot;
   std::string failed = "unset";
   EXPECT_FALSE(whole_files::listDirectory("missing", true, &whyNot, &failed));
-  EXPECT_EQ("No such file or directory", whyNot);
+  EXPECT_FALSE(whyNot.empty());
   EXPECT_EQ("", failed);
-}
-
-TEST(WholeFiles, TerminalWidthIsColumnsWhenSetElseEighty) {
-  // The tests' standard output is no terminal.
-  const char* saved = std::getenv("COLUMNS");
-  std::string kept = saved != nullptr ? saved : "";
-  struct Case {
-    int expected;
-    const char* columns;  // nullptr: unset
-  };
-  const Case cases[] = {{132, "132"}, {80, nullptr}, {80, ""}, {80, "0"}, {80, "-5"}, {80, "wide"}, {80, "90x"}};
-  for (const auto& c : cases) {
-    if (c.columns != nullptr) {
-      ::setenv("COLUMNS", c.columns, 1);
-    } else {
-      ::unsetenv("COLUMNS");
-    }
-    EXPECT_EQ(c.expected, whole_files::terminalWidth()) << (c.columns != nullptr ? c.columns : "unset");
-  }
-  if (saved != nullptr) {
-    ::setenv("COLUMNS", kept.c_str(), 1);
-  } else {
-    ::unsetenv("COLUMNS");
-  }
 }
 
 TEST(HostPaths, PartsOfAPathFromItsTextAlone) {

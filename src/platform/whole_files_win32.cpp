@@ -442,6 +442,7 @@ FileIdentity identityOf(const std::string& path, bool followLink) {
   identity.kind = kindOf(info.dwFileAttributes, opened);
   identity.device = info.dwVolumeSerialNumber;
   identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow;
+  identity.links = info.nNumberOfLinks;
   return identity;
 }
 
