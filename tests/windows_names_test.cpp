@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace gridlog::windows_names {
@@ -81,6 +82,36 @@ TEST(WindowsNames, AbsoluteNames) {
   for (const char* name : {"C:\\GP", "c:", "z:x", "\\GP", "/GP", "\\\\league\\share"})
     EXPECT_TRUE(isAbsolute(name)) << name;
   for (const char* name : {"GP", "CARS\\x", "1:x", ":x", ""}) EXPECT_FALSE(isAbsolute(name)) << name;
+}
+
+// A program's argument as Windows hands it (UTF-16) in the bytes of the program's paths:
+// gridlog's DOS names (code page 437) and gridlog-rd's UTF-8. A character those bytes lack is
+// refused, never turned into "?" (which would name another file, or be a wildcard).
+TEST(WindowsNames, AnArgumentInThePathBytesOfEachProgram) {
+  struct Case {
+    std::optional<std::string> dosBytes;
+    std::optional<std::string> utf8;
+    std::u16string argument;
+  };
+  const Case cases[] = {
+      {"CARS\\car1.car", "CARS\\car1.car", u"CARS\\car1.car"},
+      {"", "", u""},
+      {"caf\x82", "caf\xC3\xA9", u"caf\u00E9"},  // é: in both
+      {"\xEA"
+       "mega",
+       "\xCE\xA9mega", u"\u03A9mega"},                      // Ω: in 437, not in the ANSI page 1252
+      {"\x9C", "\xC2\xA3", u"\u00A3"},                      // £
+      {std::nullopt, "\xE2\x82\xAC", u"\u20AC"},            // €: not in 437
+      {std::nullopt, "\xE6\x97\xA5.exe", u"\u65E5.exe"},    // a CJK character
+      {std::nullopt, "\xF0\x9F\x8F\x81", u"\xD83C\xDFC1"},  // a character beyond 16 bits
+      {std::nullopt, std::nullopt, u"a\xD83C"},             // half a surrogate pair
+      {std::nullopt, std::nullopt, u"\xDFC1z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.utf8));
+    EXPECT_EQ(c.dosBytes, dosBytesOf(c.argument));
+    EXPECT_EQ(c.utf8, utf8Of(c.argument));
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "driver/session_driver.h"
 #include "driver/wait_second.h"
+#include "platform/command_line.h"
 #include "platform/host_services.h"
+#include "util/format_text.h"
 #include "util/message.h"
 #include "util/run_end.h"
 
@@ -26,17 +28,26 @@ constexpr Message usage{
     "  ARG...     up to four arguments for the game, instead of the run parameters\n"
     "  --help     this text\n"
     "  --version  the title line\n"};
+// A game executable or an argument for the game is a DOS name or a DOS command line's text: a
+// character that DOS's code page has no byte for cannot be part of it.
+constexpr Message argumentOutsideCodePage{
+    "gridlog: argument %d has a character that code page 437 lacks: no DOS name or game argument can hold it.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   gridlog::HostServices::prepareProcess();
-  std::vector<std::string> arguments(argv, argv + argc);
-  if (argc == 2 && arguments[1] == "--help") {
+  auto given = gridlog::command_line::programArguments(argc, argv, gridlog::command_line::PathBytes::dosCodePage);
+  if (given.unheld != 0) {
+    std::fputs(gridlog::formatText(argumentOutsideCodePage, static_cast<int>(given.unheld)).c_str(), stderr);
+    return 1;
+  }
+  const std::vector<std::string>& arguments = given.values;
+  if (arguments.size() == 2 && arguments[1] == "--help") {
     std::fputs(usage.c_str(), stdout);
     return 0;
   }
-  if (argc == 2 && arguments[1] == "--version") {
+  if (arguments.size() == 2 && arguments[1] == "--version") {
     std::printf("%s\n", gridlog::titleLine.c_str());
     return 0;
   }

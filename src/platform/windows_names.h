@@ -25,6 +25,9 @@ std::u16string wideOf(std::string_view dosBytes);
 // Nothing when a character has no byte in code page 437: such a name is one that DOS never
 // sees, and no DOS name leads to it.
 std::optional<std::string> dosBytesOf(std::u16string_view wide);
+// The UTF-8 bytes of a text (the names of gridlog-rd, the stand-in and the DOSBox launcher);
+// nothing for half of a surrogate pair without its other half, which no UTF-8 text holds.
+std::optional<std::string> utf8Of(std::u16string_view wide);
 
 // True for a name that does not depend on the current directory: a drive letter ("C:"), a UNC
 // prefix ("\\server\share") or a leading "\" or "/" (the root of the current drive).

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/whole_files.h"
 #include "standin/standin_game.h"
 
@@ -95,7 +96,18 @@ void showTrack(const std::string& trackName) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int rawCount, char** rawArguments) {
+  // Its names (the race CFG file, the track, the save) are UTF-8, as its whole files take them.
+  auto given = gridlog::command_line::programArguments(rawCount, rawArguments, gridlog::command_line::PathBytes::utf8);
+  if (given.unheld != 0) {
+    std::fprintf(stderr, "gridlog-standin: argument %zu is no UTF-16 text\n", given.unheld);
+    return 2;
+  }
+  std::vector<char*> held;
+  for (auto& value : given.values) held.push_back(value.data());
+  held.push_back(nullptr);
+  const int argc = static_cast<int>(given.values.size());
+  char** argv = held.data();
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::fputs(usage, stdout);
     std::fputs(help, stdout);
