@@ -93,6 +93,51 @@ struct GameJob {
   }
 };
 
+// The handles the game inherits: the console's standard ones and nothing else. A handle that
+// the tool holds (the journal, gridlog.lck, a backup being written) is never the game's, even
+// one made inheritable by a library or handed down to the tool by its own parent: the game
+// could write to it, or keep it open after the tool ends (the lock would outlive the run).
+// Windows takes only inheritable handles into such a list, each once.
+class InheritedHandles {
+ public:
+  InheritedHandles() {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      HANDLE handle = ::GetStdHandle(which);
+      DWORD flags = 0;
+      if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+      if (::GetHandleInformation(handle, &flags) == 0 || (flags & HANDLE_FLAG_INHERIT) == 0) continue;
+      bool listed = false;
+      for (HANDLE seen : handles_) listed = listed || seen == handle;
+      if (!listed) handles_.push_back(handle);
+    }
+    if (handles_.empty()) return;
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (::InitializeProcThreadAttributeList(list, 1, 0, &size) == 0) return;
+    if (::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                    handles_.size() * sizeof(HANDLE), nullptr, nullptr) == 0) {
+      ::DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  // Nothing: no handle is inherited (no standard handle to pass on, or no list to be had).
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 }  // namespace
 
 std::string win32CommandLine(const std::string& exeName, const std::vector<std::string>& arguments) {
@@ -110,13 +155,17 @@ void Win32Launcher::run(const std::string& exeName, const std::vector<std::strin
     // tool goes on when it has ended; a close of the console ends the tool at once.
     signals::GameRunning running;
     terminal::restoreModeDiscardingInput();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // The standard handles are inherited (the game reads the same keyboard and draws on the
-    // same console); every other handle of the tool is made not inheritable.
-    BOOL started = ::CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                                    nullptr, nullptr, &startup, &process);
+    // same console), and only they.
+    InheritedHandles inherited;
+    startup.lpAttributeList = inherited.list();
+    const BOOL inherit = inherited.list() != nullptr ? TRUE : FALSE;
+    BOOL started = ::CreateProcessW(program->c_str(), commandLine.data(), nullptr, nullptr, inherit,
+                                    CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                    &startup.StartupInfo, &process);
     if (started != 0) {
       Handle processHandle(process.hProcess);
       Handle thread(process.hThread);

@@ -10,6 +10,8 @@
 //           "late.out" a second later: a launcher that hands the race on to another program.
 //   launch  runs the rest of its command line as the tool does (Win32Launcher): a tool that
 //           the test can end while its game runs.
+//   handle  writes to the handle value it is given (one the tool holds open, inheritable):
+//           "heldWritten=yes" would be a game that can write to the tool's journal or lock.
 //   events  a tool in a console of its own that is pressed Ctrl-C while its game ("game.exe
 //           wait") runs and then while it sleeps; it writes what its run recorded to
 //           "events.out".
@@ -110,8 +112,16 @@ int main(int argc, char** argv) {
     gridlog::Win32Launcher().run(argc > 2 ? argv[2] : "", arguments);
     return 0;
   }
+  // Before any handle of its own is opened, so that the value names none of them.
+  bool heldWritten = false;
+  if (mode == "handle" && argc > 2) {
+    DWORD written = 0;
+    heldWritten = ::WriteFile(::LongToHandle(std::stol(argv[2])), "game", 4, &written, nullptr) != 0;
+  }
   {
     std::ofstream out("probe.out", std::ios::binary | std::ios::trunc);
+    out << "heldWritten=" << (heldWritten ? "yes" : "no") << '\n';
+    out << "stdoutType=" << ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) << '\n';
     out << "commandLine=" << utf8Of(::GetCommandLineW()) << '\n';
     out << "pid=" << ::GetCurrentProcessId() << '\n';
     out << "argc=" << argc << '\n';

@@ -79,6 +79,28 @@ TEST(Win32Launcher, TheGameGetsItsQuotedNameAndTheRunParametersAsTyped) {
   }
 }
 
+// A file the tool holds open (the journal, gridlog.lck) is never the game's, even where its
+// handle is inheritable: the game inherits the standard handles only. And a run parameter in
+// DOS bytes reaches the game through code page 437, as the driver typed it ("\x82" is "é").
+TEST(Win32Launcher, TheGameInheritsOnlyTheStandardHandles) {
+  TempDir dir;
+  installProbe(dir, "game.exe");
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE held = ::CreateFileW(wideOf(dir.path() + "\\gridlog.jnl").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Win32Launcher().run("game.exe", {"handle", std::to_string(::HandleToLong(held)), "caf\x82"});
+  ::CloseHandle(held);
+  const std::string report = textOf(dir, "probe.out");
+  EXPECT_EQ("no", lineOf(report, "heldWritten")) << report;
+  EXPECT_TRUE(dir.read("gridlog.jnl").empty());
+  EXPECT_EQ(std::to_string(::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE))), lineOf(report, "stdoutType"));
+  EXPECT_NE(std::string::npos,
+            report.find("commandLine=\"game.exe\" handle " + std::to_string(::HandleToLong(held)) + " caf\xC3\xA9\n"))
+      << report;
+}
+
 TEST(Win32Launcher, SearchesNeitherPathNorAddsAnExtension) {
   TempDir dir;
   dir.makeDir("onpath");
