@@ -83,7 +83,7 @@ if [ -f build-windows/gridlog_windows_sessions.exe ]; then
   log=build-windows/windows-sessions.log
   status=0
   wine build-windows/gridlog_windows_sessions.exe \
-    "--gtest_filter=-*FaultInjection*:RdEventMake.ReportsEveryProblemInOnePass" >"$log" 2>&1 || status=$?
+    "--gtest_filter=-*FaultInjection*" >"$log" 2>&1 || status=$?
   sed -n '/^\[==========\] .* ran\./,$p' "$log"
   if [ "$status" -ne 0 ]; then
     echo "windows-check: the tool's in-process suites failed under Wine (exit status $status); the whole run is in $log" >&2

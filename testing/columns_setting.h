@@ -1,8 +1,10 @@
 // The terminal's width for one test, as the shell's COLUMNS gives it: gridlog-rd carries its
 // lines on at that width, and a test that matches a whole message on one line sets it wide.
+// The variable is set where gridlog-rd reads it (platform/whole_files.h's terminalWidth, through
+// the C runtime's getenv), by the host's own call: columns_setting_posix.cpp and
+// columns_setting_win32.cpp.
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -10,17 +12,8 @@ namespace gridlog::testing {
 
 class ColumnsSetting {
  public:
-  explicit ColumnsSetting(const std::string& columns) {
-    if (const char* old = std::getenv("COLUMNS")) old_ = old;
-    ::setenv("COLUMNS", columns.c_str(), 1);
-  }
-  ~ColumnsSetting() {
-    if (old_) {
-      ::setenv("COLUMNS", old_->c_str(), 1);
-    } else {
-      ::unsetenv("COLUMNS");
-    }
-  }
+  explicit ColumnsSetting(const std::string& columns);
+  ~ColumnsSetting();
   ColumnsSetting(const ColumnsSetting&) = delete;
   ColumnsSetting& operator=(const ColumnsSetting&) = delete;
   ColumnsSetting(ColumnsSetting&&) = delete;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/session_driver.h"
+#include "platform/whole_files.h"
 #include "rd/rd_commands.h"
 #include "testing/test_host.h"
 #include "util/run_end.h"
@@ -25,6 +26,11 @@ inline RdRun runRdTool(const std::vector<std::string>& arguments) {
   int status = rd::runRd(arguments, out, err);
   return {status, out.str(), err.str()};
 }
+
+// The host's own words for a file that is not there, as gridlog-rd reports one ("No such file or
+// directory" on POSIX, "File not found" on Windows): asked where gridlog-rd asks, of a name
+// that the test's fresh folder does not hold.
+inline std::string missingFileReason() { return whole_files::readFile("gridlog-test-no-such-file", 1).reason; }
 
 // One driver's session, whichever way it ends; the exit status.
 inline int runDriverSession(TestHost& t) {

@@ -322,12 +322,14 @@ TEST(RdEventMake, ReportsEveryProblemInOnePass) {
       "gridlog-rd: ev.json: trackName: a plain file name (no \"\\\", \"/\", \":\", any of <>\"|?* or control "
       "characters, not \".\" or \"..\", no dot or blank at its end, not a DOS device such as CON, NUL.CAR or COM1): it "
       "names the track's directory and text file\n"
-      "gridlog-rd: ev.json: trackText: the file 'missing.txt' cannot be read: No such file or directory\n"
-      "gridlog-rd: ev.json: windDirection: a whole number 0..255, not 256\n"
-      "gridlog-rd: ev.json: cfgValueAt8: a whole number 0..4294967295, not -1\n"
-      "gridlog-rd: ev.json: cars[0].setupValues[3]: a whole number 0..65535, not 65536\n"
-      "gridlog-rd: ev.json: cars[0].setupValues[5]: a whole number 0..65535, not \"x\"\n"
-      "gridlog-rd: ev.json: cars[2].colour: not a field of the event description\n",
+      "gridlog-rd: ev.json: trackText: the file 'missing.txt' cannot be read: " +
+          missingFileReason() +
+          "\n"
+          "gridlog-rd: ev.json: windDirection: a whole number 0..255, not 256\n"
+          "gridlog-rd: ev.json: cfgValueAt8: a whole number 0..4294967295, not -1\n"
+          "gridlog-rd: ev.json: cars[0].setupValues[3]: a whole number 0..65535, not 65536\n"
+          "gridlog-rd: ev.json: cars[0].setupValues[5]: a whole number 0..65535, not \"x\"\n"
+          "gridlog-rd: ev.json: cars[2].colour: not a field of the event description\n",
       run.err);
   EXPECT_FALSE(dir.exists("cfg.dat"));
 }

@@ -10,11 +10,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 
 #include "format/event_config_format.h"
 #include "format/results_package.h"
 #include "testing/columns_setting.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
 #include "testing/rd_run.h"
 #include "testing/snapshot.h"
 #include "testing/temp_dir.h"
@@ -102,13 +104,13 @@ Bytes samplePackage() {
 
 void sparse(const TempDir& dir, const std::string& name, std::uint64_t length) {
   dir.write(name, std::string());
-  fs::resize_file(fs::path(dir.path()) / name, length);
+  setLength(dir.path() + "/" + name, length);
 }
 
 void link(const TempDir& dir, const std::string& target, const std::string& name) {
   fs::path at = fs::path(dir.path()) / name;
   fs::create_directories(at.parent_path());
-  fs::create_symlink(target, at);
+  makeSymbolicLink(target, dir.path() + "/" + name);
 }
 
 struct HostileCase {
@@ -120,6 +122,40 @@ struct HostileCase {
   std::set<std::string> changed;  // the only entries that differ afterwards (made or replaced)
   std::function<void(const TempDir&)> check = {};
 };
+
+// Each case in a fresh directory with the league's files and a file outside it: the command
+// ends as the case says, and only the entries the case names differ afterwards.
+void checkEachCase(std::span<const HostileCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("ev.json", descriptionText());
+    dir.write("oval.txt", std::string("Oval speedway\r\nLAPS 200\r\n"));
+    dir.write("cfg.dat", fmt::encode(GameDir::sampleEvent()));
+    dir.write("abcr07g5.res", samplePackage());
+    dir.write("outside/victim", std::string("the Race Director's own file"));
+    c.lay(dir);
+    auto before = entriesOf(dir);
+
+    auto run = runRdTool(c.arguments);
+    EXPECT_EQ(c.expectedStatus, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, (run.out + run.err).find(c.expectedMessage)) << run.out << run.err;
+
+    auto after = entriesOf(dir);
+    std::set<std::string> names;
+    for (const auto& [name, _] : before) names.insert(name);
+    for (const auto& [name, _] : after) names.insert(name);
+    for (const auto& name : names) {
+      bool same = before.count(name) == after.count(name) && (!before.count(name) || before[name] == after[name]);
+      if (c.changed.count(name) > 0) {
+        EXPECT_FALSE(same) << name << " was not written";
+      } else {
+        EXPECT_TRUE(same) << name << ": " << before[name] << " -> " << after[name];
+      }
+    }
+    if (c.check) c.check(dir);
+  }
+}
 
 TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
   const ColumnsSetting wide(noWrapColumns);  // each message whole on its line
@@ -208,12 +244,6 @@ TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
        2,
        "gridlog-rd: cannot write './cfg.dat': it is 'cfg.dat', a file that this command reads\n",
        {}},
-      {"event show's track text through a link onto its input",
-       [](const TempDir& d) { link(d, "cfg.dat", "text.txt"); },
-       {"event", "show", "cfg.dat", "--track-text-out", "text.txt"},
-       2,
-       "gridlog-rd: cannot write 'text.txt': it is 'cfg.dat', a file that this command reads\n",
-       {}},
       {"event show onto a hard link of its input",
        [](const TempDir& d) { fs::create_hard_link(fs::path(d.path()) / "cfg.dat", fs::path(d.path()) / "same.dat"); },
        {"event", "show", "cfg.dat", "-o", "same.dat"},
@@ -237,6 +267,54 @@ TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
        {"event", "make", "ev.json", "-o", "oval.txt"},
        2,
        "gridlog-rd: cannot write 'oval.txt': it is 'oval.txt', a file that this command reads\n",
+       {}},
+      // --extract never replaces: a taken name is named and left, the next package goes on.
+      {"an extraction name that an earlier extraction took",
+       [](const TempDir& d) {
+         d.write("out/abcr07g5.stn", std::string("an earlier extraction"));
+         d.write("more/xyzq07g5.res", samplePackage());
+       },
+       {"package", "show", "abcr07g5.res", "more/xyzq07g5.res", "--extract", "out"},
+       1,
+       "'out/abcr07g5.stn' exists already: it is left as it is, and nothing of 'abcr07g5.res' is extracted",
+       {"out/xyzq07g5.stn", "out/xyzq07g5.cfg"}},
+      {"an extraction name that is the package itself",
+       [](const TempDir& d) { d.write("abcr07g5.stn", samplePackage()); },
+       {"package", "show", "abcr07g5.stn", "--extract", "."},
+       1,
+       "'./abcr07g5.stn' exists already",
+       {}},
+      {"a taken extraction name beside a malformed package",
+       [](const TempDir& d) {
+         d.write("out/abcr07g5.stn", std::string("an earlier extraction"));
+         d.write("cut.res", std::string("cut"));
+       },
+       {"package", "show", "abcr07g5.res", "cut.res", "--extract", "out"},
+       2,
+       "'out/abcr07g5.stn' exists already",
+       {}},
+
+      // A race CFG length that no race CFG file has.
+      {"--cfg-length -1",
+       nothing,
+       {"package", "show", "abcr07g5.res", "--cfg-length", "-1"},
+       2,
+       "--cfg-length: the race CFG file's length in bytes, 56 to 65534, not -1",
+       {}},
+  };
+  checkEachCase(cases);
+}
+
+// Links out of the directory and onto an input: never followed, never written through.
+TEST(RdHostile, EachLinkCaseEndsClearlyAndChangesOnlyItsOutputs) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  const ColumnsSetting wide(noWrapColumns);  // each message whole on its line
+  const HostileCase cases[] = {
+      {"event show's track text through a link onto its input",
+       [](const TempDir& d) { link(d, "cfg.dat", "text.txt"); },
+       {"event", "show", "cfg.dat", "--track-text-out", "text.txt"},
+       2,
+       "gridlog-rd: cannot write 'text.txt': it is 'cfg.dat', a file that this command reads\n",
        {}},
       {"event make through a link onto its track text",
        [](const TempDir& d) { link(d, "../oval.txt", "pub/cfg.dat"); },
@@ -270,16 +348,6 @@ TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
          EXPECT_EQ("text.txt", Json::parse(textOf(d.read("back/ev.json")))["trackText"]);
        }},
 
-      // --extract never replaces: a taken name is named and left, the next package goes on.
-      {"an extraction name that an earlier extraction took",
-       [](const TempDir& d) {
-         d.write("out/abcr07g5.stn", std::string("an earlier extraction"));
-         d.write("more/xyzq07g5.res", samplePackage());
-       },
-       {"package", "show", "abcr07g5.res", "more/xyzq07g5.res", "--extract", "out"},
-       1,
-       "'out/abcr07g5.stn' exists already: it is left as it is, and nothing of 'abcr07g5.res' is extracted",
-       {"out/xyzq07g5.stn", "out/xyzq07g5.cfg"}},
       {"an extraction name that is a link out of the directory",
        [](const TempDir& d) { link(d, "../outside/victim", "out/abcr07g5.cfg"); },
        {"package", "show", "abcr07g5.res", "--extract", "out"},
@@ -292,59 +360,8 @@ TEST(RdHostile, EachCaseEndsClearlyAndChangesOnlyItsOutputs) {
        1,
        "'out/abcr07g5.stn' exists already",
        {}},
-      {"an extraction name that is the package itself",
-       [](const TempDir& d) { d.write("abcr07g5.stn", samplePackage()); },
-       {"package", "show", "abcr07g5.stn", "--extract", "."},
-       1,
-       "'./abcr07g5.stn' exists already",
-       {}},
-      {"a taken extraction name beside a malformed package",
-       [](const TempDir& d) {
-         d.write("out/abcr07g5.stn", std::string("an earlier extraction"));
-         d.write("cut.res", std::string("cut"));
-       },
-       {"package", "show", "abcr07g5.res", "cut.res", "--extract", "out"},
-       2,
-       "'out/abcr07g5.stn' exists already",
-       {}},
-
-      // A race CFG length that no race CFG file has.
-      {"--cfg-length -1",
-       nothing,
-       {"package", "show", "abcr07g5.res", "--cfg-length", "-1"},
-       2,
-       "--cfg-length: the race CFG file's length in bytes, 56 to 65534, not -1",
-       {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("ev.json", descriptionText());
-    dir.write("oval.txt", std::string("Oval speedway\r\nLAPS 200\r\n"));
-    dir.write("cfg.dat", fmt::encode(GameDir::sampleEvent()));
-    dir.write("abcr07g5.res", samplePackage());
-    dir.write("outside/victim", std::string("the Race Director's own file"));
-    c.lay(dir);
-    auto before = entriesOf(dir);
-
-    auto run = runRdTool(c.arguments);
-    EXPECT_EQ(c.expectedStatus, run.status) << run.out << run.err;
-    EXPECT_NE(std::string::npos, (run.out + run.err).find(c.expectedMessage)) << run.out << run.err;
-
-    auto after = entriesOf(dir);
-    std::set<std::string> names;
-    for (const auto& [name, _] : before) names.insert(name);
-    for (const auto& [name, _] : after) names.insert(name);
-    for (const auto& name : names) {
-      bool same = before.count(name) == after.count(name) && (!before.count(name) || before[name] == after[name]);
-      if (c.changed.count(name) > 0) {
-        EXPECT_FALSE(same) << name << " was not written";
-      } else {
-        EXPECT_TRUE(same) << name << ": " << before[name] << " -> " << after[name];
-      }
-    }
-    if (c.check) c.check(dir);
-  }
+  checkEachCase(cases);
 }
 
 }  // namespace

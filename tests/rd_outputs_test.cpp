@@ -13,6 +13,7 @@
 #include "format/event_config_format.h"
 #include "format/results_package.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
 #include "testing/rd_run.h"
 #include "testing/temp_dir.h"
 #include "util/numbered_names.h"
@@ -49,7 +50,7 @@ void layLeague(const TempDir& dir) {
 }
 
 void link(const TempDir& dir, const std::string& target, const std::string& name) {
-  fs::create_symlink(target, fs::path(dir.path()) / name);
+  makeSymbolicLink(target, dir.path() + "/" + name);
 }
 
 // A command that writes, with the option whose file the case names, another of its outputs
@@ -86,36 +87,19 @@ RdRun runWith(const Command& c, const std::string& target, const std::string& ot
   return runRdTool(arguments);
 }
 
-TEST(RdOutputs, EachOutputIsWrittenWholeOrNotAtAll) {
-  enum class Ends { refused, written };
-  struct Case {
-    std::string name;
-    Ends ends;
-    std::string target;
-    std::string reason;  // of a refusal
-    std::function<void(const TempDir&, const std::string& target)> lay = [](const TempDir&, const std::string&) {};
-  };
-  std::vector<Case> cases = {
-      {"a missing folder", Ends::refused, "nowhere/out", "its folder 'nowhere' does not exist"},
-      {"a folder under a missing one", Ends::refused, "out/no/where/x", "its folder 'out/no/where' does not exist"},
-      {"a file as the folder", Ends::refused, "oval.txt/x", "its folder 'oval.txt' does not exist"},
-      {"a folder at the name", Ends::refused, "folder", "it is a folder"},
-      {"a name ending in /", Ends::refused, "out/", "it is a folder"},
-      {"a link at the name", Ends::written, "out/target", "",
-       [](const TempDir& d, const std::string& t) { link(d, "../" + victim, t); }},
-      {"a link that leads nowhere at the name", Ends::written, "out/target", "",
-       [](const TempDir& d, const std::string& t) { link(d, "../outside/new", t); }},
-      {"links at the first ten temporary names", Ends::written, "out/target", "",
-       [](const TempDir& d, const std::string& t) {
-         for (int i = 0; i < 10; ++i) link(d, "../" + victim, temporaryNameFor(t, i));
-       }},
-      {"a link at every temporary name", Ends::refused, "out/target", "File exists",
-       [](const TempDir& d, const std::string& t) {
-         for (int i = 0; i < numberedNamesPerFile; ++i) {
-           link(d, "../" + victim, temporaryNameFor(t, i));
-         }
-       }},
-  };
+enum class Ends { refused, written };
+
+struct WriteCase {
+  std::string name;
+  Ends ends;
+  std::string target;
+  std::string reason;  // of a refusal
+  std::function<void(const TempDir&, const std::string& target)> lay = [](const TempDir&, const std::string&) {};
+};
+
+// Each command's output at each case's target: refused with the tree as it was, or written
+// whole as a file of its own, the output it writes where nothing stood.
+void checkWrittenWholeOrNotAtAll(const std::vector<WriteCase>& cases) {
   for (const auto& c : commands) {
     // The output where nothing stood: what every written case must hold.
     Bytes expected;
@@ -164,34 +148,79 @@ TEST(RdOutputs, EachOutputIsWrittenWholeOrNotAtAll) {
   }
 }
 
-TEST(RdOutputs, AnOutputOntoAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
-  for (const auto& c : commands) {
-    struct Onto {
-      std::string name;
-      std::string target;
-      std::string other;  // the second output, when the case has one
-      std::string reason;
-      std::function<void(const TempDir&)> lay = [](const TempDir&) {};
-    };
-    std::vector<Onto> cases;
-    for (const auto& [input, shown] : c.inputs) {
-      const std::string reads = "it is '" + shown + "', a file that this command reads";
-      cases.push_back({"onto " + input, input, "", reads});
-      cases.push_back({"onto ./" + input, "./" + input, "", reads});
+TEST(RdOutputs, EachOutputIsWrittenWholeOrNotAtAll) {
+  checkWrittenWholeOrNotAtAll({
+      {"a missing folder", Ends::refused, "nowhere/out", "its folder 'nowhere' does not exist"},
+      {"a folder under a missing one", Ends::refused, "out/no/where/x", "its folder 'out/no/where' does not exist"},
+      {"a file as the folder", Ends::refused, "oval.txt/x", "its folder 'oval.txt' does not exist"},
+      {"a folder at the name", Ends::refused, "folder", "it is a folder"},
+      {"a name ending in /", Ends::refused, "out/", "it is a folder"},
+  });
+}
+
+TEST(RdOutputs, AnOutputAtALinkIsWrittenWholeOrNotAtAll) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  checkWrittenWholeOrNotAtAll({
+      {"a link at the name", Ends::written, "out/target", "",
+       [](const TempDir& d, const std::string& t) { link(d, "../" + victim, t); }},
+      {"a link that leads nowhere at the name", Ends::written, "out/target", "",
+       [](const TempDir& d, const std::string& t) { link(d, "../outside/new", t); }},
+      {"links at the first ten temporary names", Ends::written, "out/target", "",
+       [](const TempDir& d, const std::string& t) {
+         for (int i = 0; i < 10; ++i) link(d, "../" + victim, temporaryNameFor(t, i));
+       }},
+      {"a link at every temporary name", Ends::refused, "out/target", "File exists",
+       [](const TempDir& d, const std::string& t) {
+         for (int i = 0; i < numberedNamesPerFile; ++i) {
+           link(d, "../" + victim, temporaryNameFor(t, i));
+         }
+       }},
+  });
+}
+
+struct OntoCase {
+  std::string name;
+  std::string target;
+  std::string other;  // the second output, when the case has one
+  std::string reason;
+  std::function<void(const TempDir&)> lay = [](const TempDir&) {};
+};
+
+enum class Links { without, only };
+
+// The cases of an output onto one of the command's inputs, or onto its other output: by name,
+// by another spelling, by a hard link, and (Links::only) through a symbolic link.
+std::vector<OntoCase> ontoCases(const Command& c, Links links) {
+  std::vector<OntoCase> cases;
+  for (const auto& [input, shown] : c.inputs) {
+    const std::string reads = "it is '" + shown + "', a file that this command reads";
+    if (links == Links::only) {
       cases.push_back({"through a link onto " + input, "out/link", "", reads,
                        [in = input](const TempDir& d) { link(d, "../" + in, "out/link"); }});
-      cases.push_back({"onto a hard link of " + input, "out/hard", "", reads, [in = input](const TempDir& d) {
-                         fs::create_hard_link(fs::path(d.path()) / in, fs::path(d.path()) / "out/hard");
-                       }});
+      continue;
     }
-    if (!c.otherOption.empty()) {
-      const std::string twice = "it is also the output of " + c.otherOption;
-      cases.push_back({"two outputs at one name", "out/same", "out/same", twice});
-      cases.push_back({"two outputs at one place", "out/same", "out/../out/same", twice});
+    cases.push_back({"onto " + input, input, "", reads});
+    cases.push_back({"onto ./" + input, "./" + input, "", reads});
+    cases.push_back({"onto a hard link of " + input, "out/hard", "", reads, [in = input](const TempDir& d) {
+                       fs::create_hard_link(fs::path(d.path()) / in, fs::path(d.path()) / "out/hard");
+                     }});
+  }
+  if (!c.otherOption.empty()) {
+    const std::string twice = "it is also the output of " + c.otherOption;
+    if (links == Links::only) {
       cases.push_back({"two outputs at one place through a linked folder", "out/same", "linked/same", twice,
                        [](const TempDir& d) { link(d, "out", "linked"); }});
+    } else {
+      cases.push_back({"two outputs at one name", "out/same", "out/same", twice});
+      cases.push_back({"two outputs at one place", "out/same", "out/../out/same", twice});
     }
-    for (const auto& k : cases) {
+  }
+  return cases;
+}
+
+void checkRefusedBeforeAnythingIsWritten(Links links) {
+  for (const auto& c : commands) {
+    for (const auto& k : ontoCases(c, links)) {
       SCOPED_TRACE(c.name + ", " + k.name);
       TempDir dir;
       layLeague(dir);
@@ -208,6 +237,15 @@ TEST(RdOutputs, AnOutputOntoAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritt
       EXPECT_EQ("", treeDifference(before, dir.snapshot()));
     }
   }
+}
+
+TEST(RdOutputs, AnOutputOntoAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+  checkRefusedBeforeAnythingIsWritten(Links::without);
+}
+
+TEST(RdOutputs, AnOutputThroughALinkOntoAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  checkRefusedBeforeAnythingIsWritten(Links::only);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST(RdPackageShow, AFileThatCannotBeReadSaysWhy) {
     std::string file;
   };
   const Case cases[] = {
-      {"nothere.res: cannot be read: No such file or directory\n", "nothere.res"},
+      {"nothere.res: cannot be read: " + missingFileReason() + "\n", "nothere.res"},
       {"folder.res: cannot be read: Is a directory\n", "folder.res"},
       {"empty.res: malformed: it ends inside its head or its results copy (0 bytes in all)\n", "empty.res"},
   };
@@ -270,7 +270,7 @@ TEST(RdPackageShow, AFileThatCannotBeReadSaysWhy) {
   }
   auto json = Json::parse(runRdTool({"package", "show", "nothere.res", "--json"}).out);
   EXPECT_EQ("unreadable", json["packages"][0]["outcome"]);
-  EXPECT_EQ("No such file or directory", json["packages"][0]["problem"]);
+  EXPECT_EQ(missingFileReason(), json["packages"][0]["problem"]);
   EXPECT_EQ(1, json["summary"]["unreadable"]);
 }
 

@@ -12,6 +12,7 @@
 #include "format/event_config_format.h"
 #include "format/race_cfg_patch.h"
 #include "format/results_package.h"
+#include "platform/whole_files.h"
 #include "rd/season.h"
 #include "rd/season_writers.h"
 #include "testing/columns_setting.h"
@@ -92,7 +93,7 @@ const std::vector<Planted>& planted() {
       {{"flagged", "mismatched"}, "abcr01g5.res"},
       {{"unknown race"}, "abcr09g5.res"},
       {{"duplicate"}, "again/bcdq01g5.res"},
-      {{"misnamed"}, "b\xE9n.res"},
+      {{"misnamed"}, "b\xC3\xA9n.res"},
       {{"duplicate"}, "bcdq01g5.res"},
       {{"wrong division"}, "cder01l5.res"},
       {{"wrong division"}, "cder02g5.res"},
@@ -119,7 +120,10 @@ void writeSeason(const TempDir& dir) {
   dir.write("abcr09g5.res", packageFor({9, 'G', 1, "abc"}, oval));
   dir.write("bcdq01g5.res", packageFor({1, 'G', 0, "bcd"}, oval));
   dir.write("again/bcdq01g5.res", packageFor({1, 'G', 0, "bcd", 0, "P2 y"}, oval));  // run again
-  dir.write("b\xE9n.res", packageFor({2, 'G', 1, "bcd"}, daytona));
+  // A name with bytes above 0x7F (an accent in UTF-8, which a Windows name can hold as well):
+  // each byte stands as its Latin-1 character in the JSON, the CSV and the page, as \xNN on
+  // the terminal.
+  dir.write("b\xC3\xA9n.res", packageFor({2, 'G', 1, "bcd"}, daytona));
   dir.write("cder01l5.res", packageFor({1, 'L', 1, "cde"}, oval));     // race 1 runs division g only
   dir.write("cder02g5.res", packageFor({2, 'G', 1, "cde"}, daytona));  // the roster has him in l
   dir.write("xyzr02g5.res", packageFor({2, 'G', 1, "xyz"}, daytona));
@@ -152,7 +156,7 @@ TEST(RdSeasonShow, GivesEachPackageItsVerdicts) {
   ASSERT_EQ(planted().size(), verdicts.size()) << run.out;
   for (const auto& c : planted()) {
     // File names stand in the JSON as the Latin-1 characters their bytes are.
-    std::string asJson = c.file == "b\xE9n.res" ? "b\xC3\xA9n.res" : c.file;
+    std::string asJson = c.file == "b\xC3\xA9n.res" ? "b\xC3\x83\xC2\xA9n.res" : c.file;
     EXPECT_EQ(c.expectedVerdicts, verdicts[asJson]) << c.file;
   }
   // Ann sent only a qualifying for race 2, which runs none; Ben no race session for race 1;
@@ -183,7 +187,7 @@ TEST(RdSeasonShow, NamesEachReasonInDetails) {
   EXPECT_EQ(R"(["race 1 (Oval & Co) runs division g, not l"])", byFile["cder01l5.res"]["details"].dump());
   EXPECT_EQ(R"(["the roster has Cal <\"Cal\"> Cooper in division l"])", byFile["cder02g5.res"]["details"].dump());
   EXPECT_EQ(R"(["race 2 (Daytona) runs no qualifying"])", byFile["abcq02g5.res"]["details"].dump());
-  EXPECT_EQ(R"(["its contents give the name bcdr02g5.res"])", byFile["b\xC3\xA9n.res"]["details"].dump());
+  EXPECT_EQ(R"(["its contents give the name bcdr02g5.res"])", byFile["b\xC3\x83\xC2\xA9n.res"]["details"].dump());
   EXPECT_EQ(R"(["cannot be read: Is a directory"])", byFile["folder.res"]["details"].dump());
   // A package that cannot be read belongs to nobody: every fact of the session is null.
   for (const char* file : {"cut.res", "empty.res", "folder.res", "look.res"}) {
@@ -216,7 +220,7 @@ TEST(RdSeasonShow, TheGridHasADriverPerRowAndACodePerRaceAndSession) {
             run.out.find("\nabcr01g5.res: flagged, mismatched: the car check found a car file that no longer\n"
                          "  held the mandated setup values; track is \"DAYTONA\""))
       << run.out;
-  EXPECT_NE(std::string::npos, run.out.find("\nb\\xE9n.res: misnamed: its contents give the name bcdr02g5.res\n"));
+  EXPECT_NE(std::string::npos, run.out.find("\nb\\xC3\\xA9n.res: misnamed: its contents give the name bcdr02g5.res\n"));
   EXPECT_NE(std::string::npos, run.out.find("\nlook.res: ambiguous: 2 race CFG lengths leave a well-formed trailer"));
   EXPECT_NE(std::string::npos,
             run.out.find("\nbcd Ben Baxter: missing: no package for race 1 (Oval & Co), race session,\n"
@@ -283,7 +287,7 @@ TEST(RdSeasonShow, CsvAndJsonTellTheSameFacts) {
                      "roster has Cal <\"\"Cal\"\"> Cooper in division l\",,\r\n"))
       << csv;
   EXPECT_NE(std::string::npos, csv.find("\nfolder.res,,,,,,,,malformed,cannot be read: Is a directory,,\r\n")) << csv;
-  EXPECT_NE(std::string::npos, csv.find("\nb\xC3\xA9n.res,2,Daytona,g,r,bcd,Ben Baxter,DAYTONA,misnamed,"));
+  EXPECT_NE(std::string::npos, csv.find("\nb\xC3\x83\xC2\xA9n.res,2,Daytona,g,r,bcd,Ben Baxter,DAYTONA,misnamed,"));
   EXPECT_NE(std::string::npos,
             csv.find("\n,1,Oval & Co,g,r,bcd,Ben Baxter,OVAL,missing,\"no package for race 1 (Oval & Co), race "
                      "session, division g\",,\r\n"))
@@ -315,7 +319,7 @@ TEST(RdSeasonShow, TheWebPageEscapesEveryTextAndNamesNoOtherSite) {
   EXPECT_NE(std::string::npos, page.find("Cal &lt;&quot;Cal&quot;&gt; Cooper"));
   EXPECT_NE(std::string::npos, page.find("<span class=\"name\">Ann  Archer</span>"));  // both blanks
   EXPECT_NE(std::string::npos, page.find("Oval &amp; Co"));
-  EXPECT_NE(std::string::npos, page.find("b\xC3\xA9n.res"));
+  EXPECT_NE(std::string::npos, page.find("b\xC3\x83\xC2\xA9n.res"));
   for (const char* forbidden : {"http://", "https://", "<script", "@import", "url("}) {
     EXPECT_EQ(std::string::npos, page.find(forbidden)) << forbidden;
   }
@@ -356,15 +360,18 @@ TEST(RdSeasonShow, EveryProblemOfTheDescriptionInOnePass) {
       "gridlog-rd: season.json: races[0].divisions[1]: \"g\" or \"l\", not \"x\"\n"
       "gridlog-rd: season.json: races[1].race: a race number 1 to 32, not 33\n"
       "gridlog-rd: season.json: races[1].sessions[1]: \"r\" is named twice\n"
-      "gridlog-rd: season.json: races[1].event: the event config file 'nothere.dat' cannot be read: No such file or "
-      "directory\n"
-      "gridlog-rd: season.json: races[2].race: race 1 is named twice\n"
-      "gridlog-rd: season.json: drivers[0].initials: 1 to 3 characters that can stand in a results file's name, not "
-      "\"abcd\"\n"
-      "gridlog-rd: season.json: drivers[1].initials: 1 to 3 characters that can stand in a results file's name, not "
-      "\"a/b\"\n"
-      "gridlog-rd: season.json: drivers[1].name: missing\n"
-      "gridlog-rd: season.json: drivers[1].division: \"g\" or \"l\", not \"m\"\n",
+      "gridlog-rd: season.json: races[1].event: the event config file 'nothere.dat' cannot be read: " +
+          missingFileReason() +
+          "\n"
+          "gridlog-rd: season.json: races[2].race: race 1 is named twice\n"
+          "gridlog-rd: season.json: drivers[0].initials: 1 to 3 characters that can stand in a results file's name, "
+          "not "
+          "\"abcd\"\n"
+          "gridlog-rd: season.json: drivers[1].initials: 1 to 3 characters that can stand in a results file's name, "
+          "not "
+          "\"a/b\"\n"
+          "gridlog-rd: season.json: drivers[1].name: missing\n"
+          "gridlog-rd: season.json: drivers[1].division: \"g\" or \"l\", not \"m\"\n",
       run.err);
 }
 
@@ -385,8 +392,8 @@ TEST(RdSeasonShow, HostileSeasonFiles) {
     std::string event;
   };
   const Case cases[] = {
-      {"races[0].event: the event config file 'league/1998/../events/gone.dat' cannot be read: No such file or "
-       "directory\n",
+      {"races[0].event: the event config file 'league/1998/../events/gone.dat' cannot be read: " + missingFileReason() +
+           "\n",
        "../events/gone.dat"},
       {"races[0].event: the event config file 'league/1998/../events/dir.dat' cannot be read: Is a directory\n",
        "../events/dir.dat"},
@@ -407,7 +414,8 @@ TEST(RdSeasonShow, HostileSeasonFiles) {
   dir.write("league/1998/notjson.json", std::string("{\"league\": "));
   dir.write("league/1998/deep.json", "{\"league\": " + std::string(40, '[') + std::string(40, ']') + "}");
   const Case wholeFiles[] = {
-      {"gridlog-rd: the season file 'league/1998/none.json' cannot be read: No such file or directory\n", "none.json"},
+      {"gridlog-rd: the season file 'league/1998/none.json' cannot be read: " + missingFileReason() + "\n",
+       "none.json"},
       {"gridlog-rd: 'league/1998/notjson.json' is not valid JSON (UTF-8): [json.exception.parse_error.101]",
        "notjson.json"},
       {"gridlog-rd: league/1998/deep.json: league[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]"
@@ -851,10 +859,15 @@ TEST(RdSeasonShow, TheGridComesInBlocksOfRacesThatFitTheWidth) {
 TEST(RdSeasonShow, TheJsonWrittenAsItIsMadeIsTheDocument) {
   TempDir dir;
   writeSeason(dir);
-  dir.write(
-      "\x01"
-      "ctl\"q\\.res",
-      packageFor({1, 'G', 1, "abc"}, ovalEvent()));  // a name no tool would give
+  // A name no tool would give: a control character, a quote and a backslash, each escaped in the
+  // JSON. A Windows name can hold none of them ("\" parts its folders): there the name has
+  // bytes above 0x7F and blanks alone.
+  const Bytes package = packageFor({1, 'G', 1, "abc"}, ovalEvent());
+  if (whole_files::createFile("\x01"
+                              "ctl\"q\\.res",
+                              package) != whole_files::CreateOutcome::created) {
+    dir.write("c\xC3\xA9tl 'q' &1.res", package);
+  }
   auto reading = rd::readSeasonFile(dir.path() + "/season.json");
   ASSERT_TRUE(reading.season.has_value());
   auto files = rd::listSeasonPackages(dir.path(), nullptr);
