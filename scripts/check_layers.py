@@ -6,7 +6,8 @@ belongs to the layer of its folder, and
 
   - includes nothing of a layer it may not use (LAYERS below, as ARCHITECTURE.md draws them:
     nothing of a layer above or beside it, and gridlog-rd and the stand-in reach the host only
-    through platform/whole_files.h and platform/command_line.h);
+    through platform/whole_files.h and platform/command_line.h, gridlog-rd also through
+    platform/console_output.h);
   - outside src/platform/, makes no host call: no POSIX, Linux or Windows header, no
     <filesystem> or <fstream> (nor their types), none of the C library's file functions, no
     getenv, isatty, ioctl or open of its own.
@@ -32,7 +33,8 @@ LAYERS = {
     "cars": STEPS | BELOW_STEPS,
     "results": STEPS | BELOW_STEPS,
     "driver": {"driver"} | STEPS | BELOW_STEPS,
-    "rd": {"rd", "format", "util", "platform/whole_files.h", "platform/command_line.h"},
+    "rd": {"rd", "format", "util", "platform/whole_files.h", "platform/command_line.h",
+           "platform/console_output.h"},
     "standin": {"standin", "util", "platform/whole_files.h", "platform/command_line.h"},
     "dosbox": {"dosbox", "util", "platform/whole_files.h", "platform/dosbox_host.h", "platform/command_line.h"},
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/console_output.h"
 #include "rd/rd_commands.h"
 #include "util/format_text.h"
 #include "util/message.h"
@@ -18,6 +19,7 @@ constexpr gridlog::Message argumentNotText{
 }  // namespace
 
 int main(int argc, char** argv) {
+  gridlog::console_output::takeForTheRun();
   auto given = gridlog::command_line::programArguments(argc, argv, gridlog::command_line::PathBytes::utf8);
   if (given.unheld != 0) {
     std::cerr << gridlog::formatText(argumentNotText, static_cast<int>(given.unheld));

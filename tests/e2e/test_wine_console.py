@@ -3,14 +3,15 @@
 Wine's console draws on the pseudo-terminal with VT sequences of its own (it keeps the
 program's screen and repaints it, hides the cursor around each update, ends lines CR CR LF),
 so the session table's Windows runs read the emulated screen, never the byte stream. This case
-holds that reading against the Linux build: `wine gridlog-rd.exe journal --help` and the Linux
-gridlog-rd's leave the same 25 rows on the emulated screen, the exit status is 0, and the
+holds that reading against the Linux build: `wine gridlog-rd.exe journal show --help` and the
+Linux gridlog-rd's leave the same 25 rows on the emulated screen, the exit status is 0, and the
 terminal mode that Wine changes while it runs is put back as it was found.
 
-(A help whose lines are shorter than the screen: a console without
-ENABLE_VIRTUAL_TERMINAL_PROCESSING, as gridlog-rd.exe leaves it, wraps at once after the 80th
-column, as Windows' own console does, so an 80-column line written before its line end is
-followed by an empty row there.)
+That help has a line of exactly 80 columns: a console without ENABLE_VIRTUAL_TERMINAL_PROCESSING
+wraps at once after the 80th column, as Windows' own console does, so such a line written
+before its line end was followed by an empty row there; gridlog-rd.exe takes VT processing for
+its run (platform/console_output.h), and the line wraps as a VT100 wraps it, only when the next
+character comes.
 
 And a line typed at a Windows program's prompt (standin_saves_on_screen): gridlog-standin.exe
 asks for the results file's name and saves it as the Linux build's stand-in does.
@@ -29,16 +30,17 @@ from harness import (GameDir, Session, check, check_bytes, check_equal, patched_
 
 
 def rd_usage_on_screen(ctx):
-    linux = Session(ctx.game, ["journal", "--help"], cwd=ctx.directory, record_mode=True)
+    linux = Session(ctx.game, ["journal", "show", "--help"], cwd=ctx.directory, record_mode=True)
     ctx.sessions.append(linux)
-    check_equal((0, None), linux.wait_for_end(), "exit status of the Linux build's gridlog-rd journal --help")
-    windows = Session("wine", [ctx.gridlog, "journal", "--help"], cwd=ctx.directory, env=wine_environment(), screen_only=True,
-                      record_mode=True)
+    check_equal((0, None), linux.wait_for_end(), "exit status of the Linux build's gridlog-rd journal show --help")
+    check(any(len(row) == 80 for row in linux.rows()), "a line of the help fills the 80 columns")
+    windows = Session("wine", [ctx.gridlog, "journal", "show", "--help"], cwd=ctx.directory, env=wine_environment(),
+                      screen_only=True, record_mode=True)
     ctx.sessions.append(windows)
-    windows.expect("Usage: gridlog-rd journal [OPTIONS] SUBCOMMAND")
-    check_equal((0, None), windows.wait_for_end(), "exit status of wine gridlog-rd.exe journal --help")
+    windows.expect("Usage: gridlog-rd journal show [OPTIONS] FILE")
+    check_equal((0, None), windows.wait_for_end(), "exit status of wine gridlog-rd.exe journal show --help")
     check(any(windows.rows()), "the Windows build drew something")
-    check_equal(linux.rows(), windows.rows(), "the screen after journal --help, Linux build against Windows build")
+    check_equal(linux.rows(), windows.rows(), "the screen after journal show --help, Linux build against Windows build")
     check_equal(windows.mode_at_start(), windows.stty(), "the terminal mode after wine")
 
 

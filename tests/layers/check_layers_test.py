@@ -30,7 +30,7 @@ CASES = [
      "format/game.h", '#include "platform/files.h"\n'),
     ("includes session/session_state.h: util/ may not use session/",
      "util/fixed_text.h", '#include "session/session_state.h"\n'),
-    ("includes platform/files.h: rd/ may not use platform/ (of it only platform/command_line.h, platform/whole_files.h)",
+    ("includes platform/files.h: rd/ may not use platform/ (of it only platform/command_line.h, platform/console_output.h, platform/whole_files.h)",
      "rd/latin1.cpp", '#include "platform/files.h"\n'),
     ("includes format/game.h: standin/ may not use format/",
      "standin/main.cpp", '#include "format/game.h"\n'),

@@ -7,6 +7,8 @@
 //   children  runs "interrupted", a tool ended by Ctrl-C while it waits for a key, then
 //             "game.exe -n -r" (the stand-in game, which leaves the console altered) once
 //             on its own and once through the tool's launch, and reports the modes after each;
+//             before the game, gridlog-rd.exe (beside the probe), which takes VT processing
+//             and UTF-8 output while it runs, and the modes and output code page after it;
 //   interrupted  (the child) waits for a key until Ctrl-C ends the run;
 //   stream    with standard input and output pipes: two keys, then lines up to the input's
 //             end, and the tool's output with a DOS byte in it, all as plain bytes.
@@ -90,6 +92,13 @@ void children(std::ofstream& out) {
   std::snprintf(code, sizeof code, "%lx", runAndWait(self, L"\"probe\" interrupted"));
   out << "interrupted exit=" << code << '\n';
   out << "after interrupted " << modes() << '\n';
+  out.flush();
+  std::wstring rd(self);
+  rd = rd.substr(0, rd.find_last_of(L'\\') + 1) + L"gridlog-rd.exe";
+  const UINT codePage = ::GetConsoleOutputCP();
+  runAndWait(rd.c_str(), L"\"gridlog-rd.exe\" journal show --help");
+  out << "after rd " << modes() << '\n';
+  out << "code page found=" << codePage << " after rd=" << ::GetConsoleOutputCP() << '\n';
   out.flush();
   std::wstring game = L"game.exe";
   runAndWait(game.c_str(), L"\"game.exe\" -n -r");

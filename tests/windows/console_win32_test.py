@@ -9,7 +9,8 @@ Runs console_probe_win32.exe twice in a fresh folder:
             (an arrow and Esc are one key each that answers nothing), a typed line is echoed,
             and the console's modes are the ones found again at the end;
   children  Ctrl-C at a key prompt ends that tool as Windows' own handler does, with the modes
-            back; the stand-in game's -r leaves the console altered, and the tool's launch puts
+            back; gridlog-rd.exe leaves the console's modes and output code page as it found
+            them; the stand-in game's -r leaves the console altered, and the tool's launch puts
             the tool's modes back after it;
 and once with pipes for its standard input and output (no console):
   stream    one byte is one key, a line ends at LF (a CR before it dropped), the input's end
@@ -101,6 +102,10 @@ def main():
     check("interrupted exit=" + STATUS_CONTROL_C_EXIT in lines, "Ctrl-C at a key ends the tool as Windows does: %r" % lines)
     found = modes_of(lines, "found")
     check(found is not None and modes_of(lines, "after interrupted") == found, "the modes back after Ctrl-C: %r" % lines)
+    check(found is not None and modes_of(lines, "after rd") == found, "the modes back after gridlog-rd.exe: %r" % lines)
+    pages = [line for line in lines if line.startswith("code page found=")]
+    words = dict(word.split("=") for word in pages[0].split() if "=" in word) if len(pages) == 1 else {}
+    check(words and words["found"] == words["rd"], "the output code page back after gridlog-rd.exe: %r" % lines)
     alone = modes_of(lines, "after game alone")
     check(alone is not None and alone[0] & LINE_AND_ECHO == 0, "the stand-in's -r leaves the console altered: %r" % lines)
     tool = modes_of(lines, "tool")
