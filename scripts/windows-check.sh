@@ -78,12 +78,13 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # The tool's in-process suites (tests/windows/CMakeLists.txt lists those left out and why),
-# without the fault-injection sweeps, which the Linux suite runs over the same steps.
+# without the fault-injection sweeps and the driver's suites' sweeps over every cut and every
+# failing operation, which the Linux suite runs over the same steps.
 if [ -f build-windows/gridlog_windows_sessions.exe ]; then
   log=build-windows/windows-sessions.log
   status=0
   wine build-windows/gridlog_windows_sessions.exe \
-    "--gtest_filter=-*FaultInjection*" >"$log" 2>&1 || status=$?
+    "--gtest_filter=-*FaultInjection*:EarlierRun.EveryCut*:PackageWriter.AFailingFileOperation*" >"$log" 2>&1 || status=$?
   sed -n '/^\[==========\] .* ran\./,$p' "$log"
   if [ "$status" -ne 0 ]; then
     echo "windows-check: the tool's in-process suites failed under Wine (exit status $status); the whole run is in $log" >&2

@@ -8,7 +8,8 @@
 // `fifosUnavailable` gives the reason (empty where it can), and the case skips with it:
 // Windows has no FIFO in a folder, and Wine 8 makes no symbolic link. Nor does a Windows
 // folder hold two names that differ only in letter case (`caseTwinsUnavailable`): a write
-// under the other case is a write to the one file.
+// under the other case is a write to the one file. Nor a name with a control byte in it
+// (`controlBytesInNamesUnavailable`), which a game could save on POSIX.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace gridlog::testing {
 const std::string& symbolicLinksUnavailable();
 const std::string& fifosUnavailable();
 const std::string& caseTwinsUnavailable();
+const std::string& controlBytesInNamesUnavailable();
 
 // Each throws std::runtime_error when the host refuses. A link's target is taken as given
 // (relative to the link's directory, or absolute), "/" between names.

@@ -34,6 +34,11 @@ const std::string& caseTwinsUnavailable() {
   return none;
 }
 
+const std::string& controlBytesInNamesUnavailable() {
+  static const std::string none;
+  return none;
+}
+
 void makeSymbolicLink(const std::string& target, const std::string& path) {
   if (::symlink(target.c_str(), path.c_str()) != 0) refused("symlink", path);
 }

@@ -3,7 +3,8 @@
 // only for an administrator or in developer mode, and Wine 8 makes none (CreateSymbolicLinkW
 // answers without making one): whether it is made is asked once, of a link in the temporary
 // folder. There is no FIFO in a Windows folder (a named pipe lives in the pipe file system,
-// never beside a game's files), nor two names in one folder that differ only in letter case.
+// never beside a game's files), nor two names in one folder that differ only in letter case, nor a
+// name that holds a control character.
 #include <windows.h>
 #include <winioctl.h>
 
@@ -79,6 +80,11 @@ const std::string& fifosUnavailable() {
 
 const std::string& caseTwinsUnavailable() {
   static const std::string why = "a Windows folder holds no two names that differ only in letter case";
+  return why;
+}
+
+const std::string& controlBytesInNamesUnavailable() {
+  static const std::string why = "Windows refuses the characters 1 to 31 in a file's name";
   return why;
 }
 

@@ -3,26 +3,25 @@
 // a hostile hand could leave, and the journal that cannot be written.
 #include "driver/earlier_run.h"
 
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "format/journal_format.h"
 #include "platform/durable.h"
 #include "session/journal_paths.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
+#include "testing/processes.h"
 #include "testing/rd_run.h"
 #include "testing/snapshot.h"
 #include "testing/test_host.h"
@@ -59,9 +58,10 @@ class KeptFiles {
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
       const auto type = entry.symlink_status().type();
       if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
-      std::string rel = entry.path().lexically_relative(root_).string();
+      std::string rel = entry.path().lexically_relative(root_).generic_string();
       std::string kept = side_ + "/" + std::to_string(files_.size());
-      if (::link(entry.path().c_str(), kept.c_str()) == 0) files_[rel] = kept;
+      makeHardLink(entry.path().generic_string(), kept);
+      files_[rel] = kept;
     }
   }
   ~KeptFiles() { fs::remove_all(side_); }
@@ -87,11 +87,10 @@ class KeptFiles {
       fs::create_directories(fs::path(path).parent_path());
       if (name.back() == '@') {  // a link, its own inode again (a hard link to a link is one)
         const std::string rel = name.substr(0, name.size() - 1);
-        if (auto kept = files_.find(rel); kept != files_.end())
-          ::link(kept->second.c_str(), (root_ + "/" + rel).c_str());
+        if (auto kept = files_.find(rel); kept != files_.end()) makeHardLink(kept->second, root_ + "/" + rel);
         continue;
       }
-      if (auto kept = files_.find(name); kept != files_.end()) ::link(kept->second.c_str(), path.c_str());
+      if (auto kept = files_.find(name); kept != files_.end()) makeHardLink(kept->second, path);
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
@@ -190,7 +189,8 @@ TEST(EarlierRun, AbsoluteDirectoriesAreUndoneAsWell) {
   DeadRun d(true);
   const auto records = d.records();
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(d.g.dir.path() + "/CARS/car2.car", std::get<Car>(records.back()).host);
+  // With "/" between names on every host, as the tool keeps a host path.
+  EXPECT_EQ(fs::path(d.g.dir.path() + "/CARS/car2.car").generic_string(), std::get<Car>(records.back()).host);
   TestHost t;
   runSessionToEnd(t);
   EXPECT_NE(std::string::npos, t.console.transcript().find(everythingBack)) << t.console.transcript();
@@ -317,6 +317,43 @@ std::string refusalOf(const std::string& reason) {
 // A journal the undo cannot act on is refused whole: the message with its reason, exit status
 // 1, no question, and not one file changed, neither in the game directory (the journal
 // included) nor outside it.
+void expectEachRefused(const std::vector<HostileCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeadRun d;
+    Outside outside(d.g.dir.path());
+    c.make(d, outside);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string journal = d.g.dir.path() + "/gridlog.jnl";
+    const EntryFacts st = entryFacts(journal);
+    ASSERT_NE(EntryKind::none, st.kind);
+    // A FIFO is never read (the snapshot would wait on it), nor is a terabyte: the tree is
+    // taken without such a journal, which must still be what it was.
+    auto snapshot = [&] {
+      EXPECT_EQ(st, entryFacts(journal));
+      if (st.kind != EntryKind::fifo && st.length < 1024 * 1024) return d.g.dir.snapshot();
+      const std::string aside = d.g.dir.path() + ".aside";
+      fs::rename(journal, aside);
+      auto tree = d.g.dir.snapshot();
+      fs::rename(aside, journal);
+      return tree;
+    };
+    auto hostile = snapshot();
+    auto outsideBefore = outside.snapshot();
+    TestHost t;
+    GameDir::typeNewDriver(t.console);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, runSessionToEnd(t));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    std::string reason = c.reason;
+    if (auto at = reason.find("$OUT"); at != std::string::npos) reason.replace(at, 4, outside.path);
+    EXPECT_TRUE(t.console.transcript().ends_with(refusalOf(reason))) << t.console.transcript();
+    EXPECT_EQ("", treeDifference(hostile, snapshot()));
+    EXPECT_EQ("", treeDifference(outsideBefore, outside.snapshot()));
+    EXPECT_TRUE(t.sleeper.pauses_s.empty());
+  }
+}
+
 TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
   // A record added to the dead run's own: with its header (this directory's), or with one from
   // elsewhere.
@@ -335,7 +372,7 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
     h.path = "/home/x/game";
     return h;
   };
-  const HostileCase cases[] = {
+  const std::vector<HostileCase> cases = {
       {"it is not a journal of GRIDLOG", "another magic",
        [](DeadRun& d, const Outside&) {
          Bytes j = d.g.dir.read("gridlog.jnl");
@@ -360,7 +397,7 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
       {"it is larger than any journal a run writes", "a sparse journal of a terabyte",
        [](DeadRun& d, const Outside&) {
          const std::string journal = d.g.dir.path() + "/gridlog.jnl";
-         ASSERT_EQ(0, ::truncate(journal.c_str(), static_cast<off_t>(1) << 40));
+         setLength(journal, std::uint64_t{1} << 40);
        }},
       {"it names '$OUT/x.car', a file the run could not have changed", "an absolute name, this directory's header",
        withCar("$OUT/x.car", true)},
@@ -400,27 +437,6 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
       {"it names a file outside this directory", "a journal of the previous release naming a file through ..",
        [](DeadRun& d, const Outside&) {
          d.g.dir.write("gridlog.jnl", v1Journal(sampleHeader, {carRecord("CARS\\x.car", "CARS/../../x.car")}));
-       }},
-      {"it names 'TRACKS/EVIL', which is a symbolic link", "a name through a link out of the directory",
-       [](DeadRun& d, const Outside& o) {
-         ASSERT_EQ(0, ::symlink(o.path.c_str(), (d.g.dir.path() + "/TRACKS/EVIL").c_str()));
-         auto records = d.records();
-         records.push_back(journal_format::ReplacedFile{"tracks\\evil\\evil.txt",
-                                                        "TRACKS/EVIL/EVIL.TXT",
-                                                        true,
-                                                        "TRACKS/EVIL/EVIL.bak",
-                                                        false,
-                                                        "TRACKS/EVIL/EVIL.TXT.new",
-                                                        {},
-                                                        {},
-                                                        ""});
-         d.writeJournal(sampleHeader, records);
-       }},
-      {"it names 'CARS/car1.car', which is a symbolic link", "a car file that is a link, from elsewhere",
-       [](DeadRun& d, const Outside& o) {
-         fs::remove(d.g.dir.path() + "/CARS/car1.car");
-         ASSERT_EQ(0, ::symlink((o.path + "/x.car").c_str(), (d.g.dir.path() + "/CARS/car1.car").c_str()));
-         d.writeJournal(sampleHeader, d.records());
        }},
       {"it names 'race.cfg', a file the run could not have changed", "a race CFG file that the header does not name",
        [](DeadRun& d, const Outside&) {
@@ -475,55 +491,53 @@ TEST(EarlierRun, HostileJournalsAreRefusedAndNothingIsChanged) {
              ReplacedFile{"race.cfg", "race.cfg", true, "race.bak", true, "race.cfg.new", {}, {}, "../victim"});
          d.writeJournal(d.header(), records);
        }},
-      {"it is not a regular file", "a FIFO in its place",
-       [](DeadRun& d, const Outside&) {
-         fs::remove(d.g.dir.path() + "/gridlog.jnl");
-         ASSERT_EQ(0, ::mkfifo((d.g.dir.path() + "/gridlog.jnl").c_str(), 0600));
+  };
+  expectEachRefused(cases);
+}
+
+// The same for a journal, or a name it holds, that is a link.
+TEST(EarlierRun, HostileLinksAreRefusedAndNothingIsChanged) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  expectEachRefused({
+      {"it names 'TRACKS/EVIL', which is a symbolic link", "a name through a link out of the directory",
+       [](DeadRun& d, const Outside& o) {
+         makeSymbolicLink(o.path, d.g.dir.path() + "/TRACKS/EVIL");
+         auto records = d.records();
+         records.push_back(journal_format::ReplacedFile{"tracks\\evil\\evil.txt",
+                                                        "TRACKS/EVIL/EVIL.TXT",
+                                                        true,
+                                                        "TRACKS/EVIL/EVIL.bak",
+                                                        false,
+                                                        "TRACKS/EVIL/EVIL.TXT.new",
+                                                        {},
+                                                        {},
+                                                        ""});
+         d.writeJournal(sampleHeader, records);
+       }},
+      {"it names 'CARS/car1.car', which is a symbolic link", "a car file that is a link, from elsewhere",
+       [](DeadRun& d, const Outside& o) {
+         fs::remove(d.g.dir.path() + "/CARS/car1.car");
+         makeSymbolicLink(o.path + "/x.car", d.g.dir.path() + "/CARS/car1.car");
+         d.writeJournal(sampleHeader, d.records());
        }},
       {"it is not a regular file", "a link in its place",
        [](DeadRun& d, const Outside&) {
          d.g.dir.write("elsewhere.jnl", d.dead.at("gridlog.jnl"));
          fs::remove(d.g.dir.path() + "/gridlog.jnl");
-         ASSERT_EQ(0, ::symlink("elsewhere.jnl", (d.g.dir.path() + "/gridlog.jnl").c_str()));
+         makeSymbolicLink("elsewhere.jnl", d.g.dir.path() + "/gridlog.jnl");
        }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    DeadRun d;
-    Outside outside(d.g.dir.path());
-    c.make(d, outside);
-    if (::testing::Test::HasFatalFailure()) return;
-    struct stat st {};
-    const std::string journal = d.g.dir.path() + "/gridlog.jnl";
-    ASSERT_EQ(0, ::lstat(journal.c_str(), &st));
-    // A FIFO is never read (the snapshot would wait on it), nor is a terabyte: the tree is
-    // taken without such a journal, which must still be what it was.
-    auto snapshot = [&] {
-      struct stat now {};
-      EXPECT_EQ(0, ::lstat(journal.c_str(), &now));
-      EXPECT_EQ(st.st_mode, now.st_mode);
-      EXPECT_EQ(st.st_size, now.st_size);
-      if (!S_ISFIFO(st.st_mode) && st.st_size < 1024 * 1024) return d.g.dir.snapshot();
-      const std::string aside = d.g.dir.path() + ".aside";
-      fs::rename(journal, aside);
-      auto tree = d.g.dir.snapshot();
-      fs::rename(aside, journal);
-      return tree;
-    };
-    auto hostile = snapshot();
-    auto outsideBefore = outside.snapshot();
-    TestHost t;
-    GameDir::typeNewDriver(t.console);
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(1, runSessionToEnd(t));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-    std::string reason = c.reason;
-    if (auto at = reason.find("$OUT"); at != std::string::npos) reason.replace(at, 4, outside.path);
-    EXPECT_TRUE(t.console.transcript().ends_with(refusalOf(reason))) << t.console.transcript();
-    EXPECT_EQ("", treeDifference(hostile, snapshot()));
-    EXPECT_EQ("", treeDifference(outsideBefore, outside.snapshot()));
-    EXPECT_TRUE(t.sleeper.pauses_s.empty());
-  }
+  });
+}
+
+TEST(EarlierRun, AJournalThatIsAFifoIsRefusedAndNothingIsChanged) {
+  if (!fifosUnavailable().empty()) GTEST_SKIP() << fifosUnavailable();
+  expectEachRefused({
+      {"it is not a regular file", "a FIFO in its place",
+       [](DeadRun& d, const Outside&) {
+         fs::remove(d.g.dir.path() + "/gridlog.jnl");
+         makeFifo(d.g.dir.path() + "/gridlog.jnl");
+       }},
+  });
 }
 
 // A journal obeyed though not written here (a game folder copied, or unpacked from an archive,
@@ -538,7 +552,7 @@ TEST(EarlierRun, ACopiedGameFolderIsPutBackByContentAlone) {
     fs::copy(d.g.dir.path(), copy, fs::copy_options::recursive);
     auto original = d.g.dir.snapshot();
     // The next start in the copy; the folder it came from stays as the dead run left it.
-    ASSERT_EQ(0, ::chdir(copy.c_str()));
+    fs::current_path(copy);
     Bytes changed = d.dead.at("CARS/car1.car");
     if (driverChangedACar) {
       for (std::size_t i = 31; i < 63; ++i) changed[i] = 0x5A;
@@ -548,7 +562,7 @@ TEST(EarlierRun, ACopiedGameFolderIsPutBackByContentAlone) {
     TestHost t;
     GameDir::typeNewDriver(t.console);
     EXPECT_EQ(1, runSessionToEnd(t));
-    ASSERT_EQ(0, ::chdir(d.g.dir.path().c_str()));
+    fs::current_path(d.g.dir.path());
     Tree copied = snapshotOf(copy);
     fs::remove_all(copy);
     const std::string& screen = t.console.transcript();
@@ -573,6 +587,7 @@ TEST(EarlierRun, ACopiedGameFolderIsPutBackByContentAlone) {
 // follows them, and after a run that died the next start puts everything back, the links links
 // again and the cars with their own values.
 TEST(EarlierRun, LinkedOriginalsAreAllPutBack) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
   GameDir plain;
   plain.write();
   const Tree fresh = plain.dir.snapshot();
@@ -581,14 +596,14 @@ TEST(EarlierRun, LinkedOriginalsAreAllPutBack) {
     fs::remove_all(shared);
     fs::create_directories(shared + "/OVAL");
     fs::rename(g.dir.path() + "/race.cfg", shared + "/race.cfg");
-    ASSERT_EQ(0, ::symlink((shared + "/race.cfg").c_str(), (g.dir.path() + "/race.cfg").c_str()));
+    makeSymbolicLink(shared + "/race.cfg", g.dir.path() + "/race.cfg");
     for (const auto& entry : fs::directory_iterator(g.dir.path() + "/TRACKS/OVAL")) {
       fs::rename(entry.path(), shared + "/OVAL/" + entry.path().filename().string());
     }
     fs::remove(g.dir.path() + "/TRACKS/OVAL");
-    ASSERT_EQ(0, ::symlink((shared + "/OVAL").c_str(), (g.dir.path() + "/TRACKS/OVAL").c_str()));
+    makeSymbolicLink(shared + "/OVAL", g.dir.path() + "/TRACKS/OVAL");
     fs::rename(g.dir.path() + "/CARS/car1.car", shared + "/car1.car");
-    ASSERT_EQ(0, ::symlink((shared + "/car1.car").c_str(), (g.dir.path() + "/CARS/car1.car").c_str()));
+    makeSymbolicLink(shared + "/car1.car", g.dir.path() + "/CARS/car1.car");
   };
   DeadRun d(false, linked, {}, shared);
   const Tree sharedBefore = {{"OVAL/", {}},
@@ -609,6 +624,7 @@ TEST(EarlierRun, LinkedOriginalsAreAllPutBack) {
 // During the game a car file is replaced by a link to a file outside: neither the live run's
 // restore nor the next start writes through it; it is named.
 TEST(EarlierRun, ACarReplacedByALinkIsNamedNotWrittenThrough) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
   for (bool dies : {false, true}) {
     SCOPED_TRACE(dies ? "the run dies, the next start" : "the run's own restore");
     GameDir g;
@@ -617,7 +633,7 @@ TEST(EarlierRun, ACarReplacedByALinkIsNamedNotWrittenThrough) {
     auto outsideBefore = outside.snapshot();
     auto swap = [&](GameDir& game) {
       fs::remove(game.dir.path() + "/CARS/car1.car");
-      ASSERT_EQ(0, ::symlink((outside.path + "/x.car").c_str(), (game.dir.path() + "/CARS/car1.car").c_str()));
+      makeSymbolicLink(outside.path + "/x.car", game.dir.path() + "/CARS/car1.car");
     };
     std::string screen;
     if (dies) {
@@ -777,38 +793,34 @@ TEST(EarlierRun, ACarFileNowTooShortIsNamedAndKeptForTheNextStart) {
 TEST(EarlierRun, WhileTheGameItStartedStillRunsNothingIsChanged) {
   DeadRun d;
   auto records = d.records();
-  auto self = durable::processStamp(static_cast<std::uint32_t>(::getpid()));
+  const std::uint32_t pid = ownProcessId();
+  auto self = durable::processStamp(pid);
   ASSERT_TRUE(self.has_value());
-  records.push_back(Launch{static_cast<std::uint32_t>(::getpid()), self->startTime});
+  records.push_back(Launch{pid, self->startTime});
   d.writeJournal(sampleHeader, records);
   auto dead = d.g.dir.snapshot();
   // The process is named as the host shows it, its control bytes written out: a name that
-  // holds an escape sequence never reaches the terminal as one.
-  std::array<char, 17> ownName{};
-  ASSERT_EQ(0, ::prctl(PR_GET_NAME, ownName.data(), 0, 0, 0));
-  ASSERT_EQ(0, ::prctl(PR_SET_NAME, "GAME\x1b[2J\tX", 0, 0, 0));
+  // holds an escape sequence never reaches the terminal as one. Where the host cannot rename a
+  // running process (Windows), it is shown by its own name.
+  std::string shownName = "GAME\\x1b[2J\\x09X";
   TestHost t;
-  EXPECT_EQ(1, runSessionToEnd(t));
-  ASSERT_EQ(0, ::prctl(PR_SET_NAME, ownName.data(), 0, 0, 0));
+  {
+    OwnProcessName renamed("GAME\x1b[2J\tX");
+    if (!renamed.renamed()) shownName = durable::processName(pid);
+    EXPECT_EQ(1, runSessionToEnd(t));
+  }
   EXPECT_NE(std::string::npos,
             t.console.transcript().find(formatText("\nThe game that an earlier run of GRIDLOG started is still running "
-                                                   "(process %d, GAME\\x1b[2J\\x09X).\nGRIDLOG stops here; nothing "
-                                                   "was changed.\n",
-                                                   static_cast<int>(::getpid()))))
+                                                   "(process %d, %s).\nGRIDLOG stops here; nothing was changed.\n",
+                                                   static_cast<int>(pid), shownName.c_str())))
       << t.console.transcript();
   EXPECT_EQ(dead, d.g.dir.snapshot());
 
   // Once that process is gone (another start time under the same id; where the host shows no
   // start times, an id that no process holds any more), the undo goes ahead.
-  records.back() = Launch{static_cast<std::uint32_t>(::getpid()), self->startTime + 1};
-  if (self->startTime == durable::startTimeUnknown) {
-    pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ASSERT_GT(gone, 0);
-    int status = 0;
-    ::waitpid(gone, &status, 0);
-    records.back() = Launch{static_cast<std::uint32_t>(gone), durable::startTimeUnknown};
-  }
+  records.back() = Launch{pid, self->startTime + 1};
+  if (self->startTime == durable::startTimeUnknown)
+    records.back() = Launch{endedProcessId(), durable::startTimeUnknown};
   d.writeJournal(sampleHeader, records);
   TestHost next;
   runSessionToEnd(next);
@@ -843,10 +855,12 @@ TEST(EarlierRun, TheNextStartDeletesWhatACutOffJournalRewriteLeft) {
     d.g.dir.write("elsewhere/victim", std::string("kept"));
     d.g.dir.write("gridlog.jnl.new", std::string("a rewrite cut off"));
     d.g.dir.write("gridlog.jnl.new12", std::string("another"));
-    ASSERT_EQ(0, ::symlink("elsewhere/victim", (d.g.dir.path() + "/gridlog.jnl.new3").c_str()));
+    // Where the host makes no link, or holds no name twice in other letter case, the case goes
+    // without that entry.
+    if (symbolicLinksUnavailable().empty()) makeSymbolicLink("elsewhere/victim", d.g.dir.path() + "/gridlog.jnl.new3");
     d.g.dir.makeDir("gridlog.jnl.new4");
-    const std::vector<std::string> notTheTools = {"gridlog.jnl.new0", "gridlog.jnl.newer", "GRIDLOG.JNL.NEW",
-                                                  "gridlog.jnl.new1000"};
+    std::vector<std::string> notTheTools = {"gridlog.jnl.new0", "gridlog.jnl.newer", "gridlog.jnl.new1000"};
+    if (caseTwinsUnavailable().empty()) notTheTools.emplace_back("GRIDLOG.JNL.NEW");
     for (const auto& name : notTheTools) d.g.dir.write(name, std::string("the driver's"));
     TestHost t;
     runSessionToEnd(t);

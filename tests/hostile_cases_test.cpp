@@ -4,13 +4,14 @@
 // in-process with the game directory, and a directory outside it, compared byte for byte
 // before and after: no case may lose a file, write outside the game directory or hang.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
+#include "testing/snapshot.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host.h"
 
@@ -28,19 +29,19 @@ std::string earlierPackage(const std::string& reason) {
 }
 
 void link(const TempDir& dir, const std::string& target, const std::string& name) {
-  ASSERT_EQ(0, ::symlink(target.c_str(), (dir.path() + "/" + name).c_str())) << name;
+  makeSymbolicLink(target, dir.path() + "/" + name);
 }
 
 void fifo(const TempDir& dir, const std::string& name) {
-  ::unlink((dir.path() + "/" + name).c_str());
-  ASSERT_EQ(0, ::mkfifo((dir.path() + "/" + name).c_str(), 0644)) << name;
+  removeEntry(dir.path() + "/" + name);
+  makeFifo(dir.path() + "/" + name);
 }
 
 // The field list names car0, car1 and car2, where car2 is another name of car0.
 void fieldWithTwoNamesOfOneFile(GameDir& g, bool hardLink) {
-  ::unlink((g.dir.path() + "/CARS/car2.car").c_str());
+  removeEntry(g.dir.path() + "/CARS/car2.car");
   if (hardLink) {
-    ASSERT_EQ(0, ::link((g.dir.path() + "/CARS/car0.car").c_str(), (g.dir.path() + "/CARS/car2.car").c_str()));
+    makeHardLink(g.dir.path() + "/CARS/car0.car", g.dir.path() + "/CARS/car2.car");
   } else {
     link(g.dir, "car0.car", "CARS/car2.car");
   }
@@ -49,9 +50,9 @@ void fieldWithTwoNamesOfOneFile(GameDir& g, bool hardLink) {
 // car2.car another name of an earlier results file or package that holds a car file's bytes.
 void carThatIsAResultsFile(GameDir& g, const std::string& name, bool hardLink) {
   g.dir.write(name, GameDir::sampleCarFile(9));
-  ::unlink((g.dir.path() + "/CARS/car2.car").c_str());
+  removeEntry(g.dir.path() + "/CARS/car2.car");
   if (hardLink) {
-    ASSERT_EQ(0, ::link((g.dir.path() + "/" + name).c_str(), (g.dir.path() + "/CARS/car2.car").c_str()));
+    makeHardLink(g.dir.path() + "/" + name, g.dir.path() + "/CARS/car2.car");
   } else {
     link(g.dir, "../" + name, "CARS/car2.car");
   }
@@ -84,63 +85,7 @@ void offerThenTypeNewDriver(TestConsole& c) {
 
 const std::set<std::string> package = {"abcr07g5.res", "ABCR07G5.STN"};
 
-TEST(HostileCases, NoneLosesAFileWritesOutsideTheGameDirectoryOrHangs) {
-  const Hostile cases[] = {
-      {"two field list entries that are one file through a link",
-       [](GameDir& g, const TempDir&) { fieldWithTwoNamesOfOneFile(g, false); }, typeNewDriver, 1, carsOneFile},
-      {"two field list entries that are one file through a hard link",
-       [](GameDir& g, const TempDir&) { fieldWithTwoNamesOfOneFile(g, true); }, typeNewDriver, 1, carsOneFile},
-      {"a car file that is a link to the race CFG file",
-       [](GameDir& g, const TempDir&) {
-         ::unlink((g.dir.path() + "/CARS/car1.car").c_str());
-         link(g.dir, "../race.cfg", "CARS/car1.car");
-       },
-       typeNewDriver, 1, "the car file 'car1.car' is a file the event replaces"},
-      // A car file that is the package or the results file of this session (a link to an
-      // earlier one's name) would get its own values written into the results after the game.
-      {"a car file that is a link to the package's name",
-       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "abcr07g5.res", false); }, typeNewDriver, 1,
-       carIsAResultsFile("the results package 'abcr07g5.res'")},
-      {"a car file that is a hard link to the package",
-       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "abcr07g5.res", true); }, typeNewDriver, 1,
-       carIsAResultsFile("the results package 'abcr07g5.res'")},
-      {"a car file that is a link to the results file in capitals",
-       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "ABCR07G5.STN", false); }, typeNewDriver, 1,
-       carIsAResultsFile("the results file 'abcr07g5.stn'")},
-      {"a read-only package of an earlier run",
-       [](GameDir& g, const TempDir&) {
-         g.dir.write("abcr07g5.res", std::string("an earlier package"));
-         g.dir.makeReadOnly("abcr07g5.res");
-       },
-       typeNewDriver, 1, earlierPackage("it is read-only")},
-      {"a read-only package of an earlier run in capitals",
-       [](GameDir& g, const TempDir&) {
-         g.dir.write("ABCR07G5.RES", std::string("an earlier package"));
-         g.dir.makeReadOnly("ABCR07G5.RES");
-       },
-       typeNewDriver, 1, earlierPackage("it is read-only")},
-      {"a directory under the package's name", [](GameDir& g, const TempDir&) { g.dir.makeDir("abcr07g5.res"); },
-       typeNewDriver, 1, earlierPackage("it is not a regular file")},
-      {"a FIFO under the package's name", [](GameDir& g, const TempDir&) { fifo(g.dir, "abcr07g5.res"); },
-       typeNewDriver, 1, earlierPackage("it is not a regular file")},
-      {"a FIFO as the event config file", [](GameDir& g, const TempDir&) { fifo(g.dir, "cfg.dat"); }, typeNewDriver, 1,
-       "\nThe event config file 'cfg.dat' cannot be opened.\n"},
-      {"a FIFO as the race CFG file", [](GameDir& g, const TempDir&) { fifo(g.dir, "race.cfg"); }, typeNewDriver, 1,
-       "\nThe race CFG file 'race.cfg' does not exist or cannot be read.\n"},
-      {"a FIFO as the field list", [](GameDir& g, const TempDir&) { fifo(g.dir, "CARS/GN.LST"); }, typeNewDriver, 1,
-       "\nSorry ! You need to use 'GN.LST' LST name with this division"},
-      {"a FIFO as lapbook.ini", [](GameDir& g, const TempDir&) { fifo(g.dir, "lapbook.ini"); }, offerThenTypeNewDriver,
-       0, "\nI can't read 'lapbook.ini': its values are not used.\n", package},
-      {"lapbook.ini a link out of the game directory, saved again",
-       [](GameDir& g, const TempDir& outside) {
-         outside.write("lapbook.ini", sampleIni);
-         link(g.dir, outside.path() + "/lapbook.ini", "lapbook.ini");
-       },
-       acceptAndSaveTheFile,
-       0,
-       "Everything went ok",
-       {"abcr07g5.res", "ABCR07G5.STN", "lapbook.ini"}},
-  };
+void runEach(const std::vector<Hostile>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir outside;
@@ -171,15 +116,89 @@ TEST(HostileCases, NoneLosesAFileWritesOutsideTheGameDirectoryOrHangs) {
     }
     if (c.leftByTheRun.count("lapbook.ini") != 0) {
       // Saved as a file of its own: the link is gone, the file it pointed to is untouched.
-      struct stat st {};
-      ASSERT_EQ(0, ::lstat((g.dir.path() + "/lapbook.ini").c_str(), &st));
-      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(EntryKind::file, entryFacts(g.dir.path() + "/lapbook.ini").kind);
       EXPECT_EQ("game.exe\r\n\r\nabc\r\nTRACKS\r\nCARS\r\nRACE.CFG\r\n", [&] {
         auto bytes = g.dir.read("lapbook.ini");
         return std::string(bytes.begin(), bytes.end());
       }());
     }
   }
+}
+
+TEST(HostileCases, NoneLosesAFileWritesOutsideTheGameDirectoryOrHangs) {
+  const std::vector<Hostile> cases = {
+      {"two field list entries that are one file through a hard link",
+       [](GameDir& g, const TempDir&) { fieldWithTwoNamesOfOneFile(g, true); }, typeNewDriver, 1, carsOneFile},
+      {"a car file that is a hard link to the package",
+       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "abcr07g5.res", true); }, typeNewDriver, 1,
+       carIsAResultsFile("the results package 'abcr07g5.res'")},
+      {"a read-only package of an earlier run",
+       [](GameDir& g, const TempDir&) {
+         g.dir.write("abcr07g5.res", std::string("an earlier package"));
+         g.dir.makeReadOnly("abcr07g5.res");
+       },
+       typeNewDriver, 1, earlierPackage("it is read-only")},
+      {"a read-only package of an earlier run in capitals",
+       [](GameDir& g, const TempDir&) {
+         g.dir.write("ABCR07G5.RES", std::string("an earlier package"));
+         g.dir.makeReadOnly("ABCR07G5.RES");
+       },
+       typeNewDriver, 1, earlierPackage("it is read-only")},
+      {"a directory under the package's name", [](GameDir& g, const TempDir&) { g.dir.makeDir("abcr07g5.res"); },
+       typeNewDriver, 1, earlierPackage("it is not a regular file")},
+  };
+  runEach(cases);
+}
+
+// The same through symbolic links: a car file, or a parameters file, that is another name.
+TEST(HostileCases, NoLinkLosesAFileWritesOutsideTheGameDirectoryOrHangs) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  const std::vector<Hostile> cases = {
+      {"two field list entries that are one file through a link",
+       [](GameDir& g, const TempDir&) { fieldWithTwoNamesOfOneFile(g, false); }, typeNewDriver, 1, carsOneFile},
+      {"a car file that is a link to the race CFG file",
+       [](GameDir& g, const TempDir&) {
+         removeEntry(g.dir.path() + "/CARS/car1.car");
+         link(g.dir, "../race.cfg", "CARS/car1.car");
+       },
+       typeNewDriver, 1, "the car file 'car1.car' is a file the event replaces"},
+      // A car file that is the package or the results file of this session (a link to an
+      // earlier one's name) would get its own values written into the results after the game.
+      {"a car file that is a link to the package's name",
+       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "abcr07g5.res", false); }, typeNewDriver, 1,
+       carIsAResultsFile("the results package 'abcr07g5.res'")},
+      {"a car file that is a link to the results file in capitals",
+       [](GameDir& g, const TempDir&) { carThatIsAResultsFile(g, "ABCR07G5.STN", false); }, typeNewDriver, 1,
+       carIsAResultsFile("the results file 'abcr07g5.stn'")},
+      {"lapbook.ini a link out of the game directory, saved again",
+       [](GameDir& g, const TempDir& outside) {
+         outside.write("lapbook.ini", sampleIni);
+         link(g.dir, outside.path() + "/lapbook.ini", "lapbook.ini");
+       },
+       acceptAndSaveTheFile,
+       0,
+       "Everything went ok",
+       {"abcr07g5.res", "ABCR07G5.STN", "lapbook.ini"}},
+  };
+  runEach(cases);
+}
+
+// A FIFO where a file must be: never opened to wait for a writer.
+TEST(HostileCases, NoFifoLosesAFileOrHangs) {
+  if (!fifosUnavailable().empty()) GTEST_SKIP() << fifosUnavailable();
+  const std::vector<Hostile> cases = {
+      {"a FIFO under the package's name", [](GameDir& g, const TempDir&) { fifo(g.dir, "abcr07g5.res"); },
+       typeNewDriver, 1, earlierPackage("it is not a regular file")},
+      {"a FIFO as the event config file", [](GameDir& g, const TempDir&) { fifo(g.dir, "cfg.dat"); }, typeNewDriver, 1,
+       "\nThe event config file 'cfg.dat' cannot be opened.\n"},
+      {"a FIFO as the race CFG file", [](GameDir& g, const TempDir&) { fifo(g.dir, "race.cfg"); }, typeNewDriver, 1,
+       "\nThe race CFG file 'race.cfg' does not exist or cannot be read.\n"},
+      {"a FIFO as the field list", [](GameDir& g, const TempDir&) { fifo(g.dir, "CARS/GN.LST"); }, typeNewDriver, 1,
+       "\nSorry ! You need to use 'GN.LST' LST name with this division"},
+      {"a FIFO as lapbook.ini", [](GameDir& g, const TempDir&) { fifo(g.dir, "lapbook.ini"); }, offerThenTypeNewDriver,
+       0, "\nI can't read 'lapbook.ini': its values are not used.\n", package},
+  };
+  runEach(cases);
 }
 
 }  // namespace

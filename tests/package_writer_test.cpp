@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -23,6 +21,8 @@
 #include "platform/heap_block.h"
 #include "results/car_check.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
+#include "testing/snapshot.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host.h"
 #include "util/run_end.h"
@@ -396,9 +396,10 @@ struct MissingCase {
   std::function<void(GameDir&)> before = [](GameDir&) {};
 };
 
+void expectEachReportedThenEverythingPutBack(const std::vector<MissingCase>& cases);
+
 TEST(PackageWriter, AMissingResultsFileIsReportedThenEverythingIsPutBack) {
-  namespace fs = std::filesystem;
-  const MissingCase cases[] = {
+  const std::vector<MissingCase> cases = {
       {"", "saves nothing", [](GameDir&) {}},
       {savedAs("abcr07g4.stn"), "saves under another name",
        [](GameDir& g) { g.dir.write("abcr07g4.stn", std::string("results")); }},
@@ -423,8 +424,6 @@ TEST(PackageWriter, AMissingResultsFileIsReportedThenEverythingIsPutBack) {
          // Past the host's coarsest clock tick, so that the old file is not stamped as new.
          std::this_thread::sleep_for(std::chrono::milliseconds(30));
        }},
-      {savedAs("\\x1b[2Jx.stn"), "saves under a name with an escape sequence",
-       [](GameDir& g) { g.dir.write("\x1b[2Jx.stn", std::string("results")); }},
       {unreadable("ABCR07G5.STN", "it is read-only"), "saves a read-only file",
        [](GameDir& g) {
          g.dir.write("ABCR07G5.STN", std::string("results"));
@@ -432,12 +431,35 @@ TEST(PackageWriter, AMissingResultsFileIsReportedThenEverythingIsPutBack) {
        }},
       {unreadable("abcr07g5.stn", "it is a directory"), "leaves a directory of that name",
        [](GameDir& g) { g.dir.makeDir("abcr07g5.stn"); }},
-      {unreadable("abcr07g5.stn", "it is not a regular file"), "leaves a FIFO of that name",
-       [](GameDir& g) { ASSERT_EQ(0, ::mkfifo((g.dir.path() + "/abcr07g5.stn").c_str(), 0644)); }},
-      {unreadable("abcr07g5.stn", "it is a link to no readable file"), "leaves a link to nothing",
-       [](GameDir& g) { fs::create_symlink("nowhere.stn", g.dir.path() + "/abcr07g5.stn"); }},
       {"", "tampers with a car and saves nothing", [](GameDir& g) { setCarValue(g, "car1.car", 0, 1); }},
   };
+  expectEachReportedThenEverythingPutBack(cases);
+}
+
+// The name as the host shows it, its control bytes written out: never an escape sequence on
+// the driver's terminal.
+TEST(PackageWriter, AWrongNameWithAnEscapeSequenceIsShownWrittenOut) {
+  if (!controlBytesInNamesUnavailable().empty()) GTEST_SKIP() << controlBytesInNamesUnavailable();
+  expectEachReportedThenEverythingPutBack({{savedAs("\\x1b[2Jx.stn"), "saves under a name with an escape sequence",
+                                            [](GameDir& g) { g.dir.write("\x1b[2Jx.stn", std::string("results")); }}});
+}
+
+TEST(PackageWriter, AResultsNameThatIsAFifoIsReportedThenEverythingIsPutBack) {
+  if (!fifosUnavailable().empty()) GTEST_SKIP() << fifosUnavailable();
+  expectEachReportedThenEverythingPutBack(
+      {{unreadable("abcr07g5.stn", "it is not a regular file"), "leaves a FIFO of that name",
+        [](GameDir& g) { makeFifo(g.dir.path() + "/abcr07g5.stn"); }}});
+}
+
+TEST(PackageWriter, AResultsNameThatIsALinkToNothingIsReportedThenEverythingIsPutBack) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  expectEachReportedThenEverythingPutBack(
+      {{unreadable("abcr07g5.stn", "it is a link to no readable file"), "leaves a link to nothing",
+        [](GameDir& g) { makeSymbolicLink("nowhere.stn", g.dir.path() + "/abcr07g5.stn"); }}});
+}
+
+// Each case's run ends with the report of the missing results, then every game file is back.
+void expectEachReportedThenEverythingPutBack(const std::vector<MissingCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.game);
     Session s;

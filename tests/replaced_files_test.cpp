@@ -5,15 +5,16 @@
 // ends with the game directory, and any file outside it, byte for byte as the case expects,
 // and no temporary file left behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "driver/session_driver.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
 #include "testing/test_host.h"
 
 namespace gridlog::testing {
@@ -65,123 +66,10 @@ void rename(GameDir& g, const std::string& from, const std::string& to) {
   fs::rename(g.dir.path() + "/" + from, g.dir.path() + "/" + to);
 }
 void link(GameDir& g, const std::string& target, const std::string& name) {
-  fs::create_symlink(target, g.dir.path() + "/" + name);
+  makeSymbolicLink(target, g.dir.path() + "/" + name);
 }
 
-TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
-  const std::string eventText = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
-  const Hostile cases[] = {
-      {"no track text and a directory at its backup name",
-       [](GameDir& g) {
-         fs::remove(g.dir.path() + "/TRACKS/OVAL/OVAL.TXT");
-         write(g, "TRACKS/OVAL/OVAL.bak/inside", "not a backup");
-       },
-       [&](GameDir& g) { EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.txt"))); }, 0, "", asBefore},
-      {"a case twin of the track text", [](GameDir& g) { write(g, "TRACKS/OVAL/oval.txt", "a twin DOS never saw"); },
-       [&](GameDir& g) {
-         EXPECT_EQ("a twin DOS never saw", textOf(g.dir.read("TRACKS/OVAL/oval.txt")));
-         EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.TXT")));
-       },
-       0, "", asBefore},
-      {"a case twin of the race CFG file", [](GameDir& g) { write(g, "RACE.CFG", "a twin DOS never saw"); },
-       [](GameDir& g) { EXPECT_EQ("a twin DOS never saw", textOf(g.dir.read("RACE.CFG"))); }, 0, "", asBefore},
-      {"a case twin made during the game",
-       {},
-       [](GameDir& g) { write(g, "TRACKS/OVAL/oval.txt", "the game's own file"); },
-       0,
-       "",
-       [](const TreeSnapshot& before, const TreeSnapshot& game) {
-         TreeSnapshot expected = before;
-         expected["TRACKS/OVAL/oval.txt"] = game.at("TRACKS/OVAL/oval.txt");
-         return expected;
-       }},
-      // Temporary files that a run left when it was cut off and its journal was moved away:
-      // never touched, and never in the way of this run, which takes the next free name.
-      {"a leftover file at the race CFG copy's temporary name",
-       [](GameDir& g) { write(g, "race.cfg.new", "a run's leftover"); },
-       {},
-       0,
-       "",
-       asBefore},
-      {"leftover files at the track text copy's first two temporary names",
-       [](GameDir& g) {
-         write(g, "TRACKS/OVAL/OVAL.TXT.new", "a run's leftover");
-         write(g, "TRACKS/OVAL/OVAL.TXT.new1", "another run's leftover");
-       },
-       [&](GameDir& g) { EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.TXT"))); }, 0, "", asBefore},
-      {"a leftover file at the package's temporary name",
-       [](GameDir& g) { write(g, "abcr07g5.res.new", "a run's leftover"); },
-       {},
-       0,
-       "",
-       asBefore},
-      {"a directory and a link out of the directory at the package's temporary names",
-       [](GameDir& g) {
-         g.dir.makeDir("abcr07g5.res.new");
-         write(g, "outside/victim", "not the tool's");
-         link(g, "outside/victim", "abcr07g5.res.new1");
-       },
-       {},
-       0,
-       "",
-       asBefore},
-      {"the race CFG file a link to the league's shared file",
-       [](GameDir& g) {
-         write(g, "league/race.cfg", std::string(120, 'L'));
-         fs::remove(g.dir.path() + "/race.cfg");
-         link(g, "league/race.cfg", "race.cfg");
-       },
-       [](GameDir& g) {
-         EXPECT_FALSE(fs::is_symlink(g.dir.path() + "/race.cfg"));
-         EXPECT_EQ(std::string(120, 'L'), textOf(g.dir.read("league/race.cfg")));
-       },
-       0, "", asBefore},
-      {"the race CFG backup deleted during the game",
-       {},
-       [](GameDir& g) { fs::remove(g.dir.path() + "/race.bak"); },
-       1,
-       notPutBack("race.cfg", "its backup is missing"),
-       asBeforeBut({"race.cfg"})},
-      {"a directory at the race CFG backup's name during the game",
-       {},
-       [](GameDir& g) {
-         rename(g, "race.bak", "held.bak");
-         g.dir.makeDir("race.bak");
-       },
-       1,
-       notPutBack("race.cfg", "its backup is not a file"),
-       asBeforeBut({"race.cfg", "race.bak", "race.bak/", "held.bak"})},
-      {"a link at the race CFG backup's name during the game",
-       {},
-       [](GameDir& g) {
-         rename(g, "race.bak", "held.bak");
-         link(g, "held.bak", "race.bak");
-       },
-       1,
-       notPutBack("race.cfg", "its backup is not a file"),
-       asBeforeBut({"race.cfg", "race.bak", "race.bak@", "held.bak"})},
-      {"a car file the game cut short",
-       {},
-       [](GameDir& g) { fs::resize_file(g.dir.path() + "/CARS/car1.car", 40); },
-       1,
-       notPutBack("CARS\\car1.car", "the game left it too short to hold its setup values"),
-       asBeforeBut({"CARS/car1.car"})},
-      {"an earlier package, and a race CFG file the game made read-only",
-       [](GameDir& g) { write(g, "abcr07g5.res", "last week's package"); },
-       [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); }, 1,
-       "\nI could not read the race CFG file 'race.cfg' for the results package.\n",
-       [](const TreeSnapshot& before, const TreeSnapshot&) {
-         TreeSnapshot expected = before;
-         expected.erase("abcr07g5.res");  // checked below: the earlier package, whole
-         return expected;
-       }},
-      {"a directory at the package's name",
-       [](GameDir& g) { g.dir.makeDir("abcr07g5.res"); },
-       {},
-       1,
-       "\nThe results package 'abcr07g5.res' of an earlier run cannot be replaced (it is not a regular file).\n",
-       asBefore},
-  };
+void runEach(const std::vector<Hostile>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     GameDir g;
@@ -222,6 +110,141 @@ TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
   }
 }
 
+TEST(ReplacedFiles, HostileGameDirectoriesLoseNothing) {
+  const std::string eventText = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
+  const std::vector<Hostile> cases = {
+      {"no track text and a directory at its backup name",
+       [](GameDir& g) {
+         fs::remove(g.dir.path() + "/TRACKS/OVAL/OVAL.TXT");
+         write(g, "TRACKS/OVAL/OVAL.bak/inside", "not a backup");
+       },
+       [&](GameDir& g) { EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.txt"))); }, 0, "", asBefore},
+      // Temporary files that a run left when it was cut off and its journal was moved away:
+      // never touched, and never in the way of this run, which takes the next free name.
+      {"a leftover file at the race CFG copy's temporary name",
+       [](GameDir& g) { write(g, "race.cfg.new", "a run's leftover"); },
+       {},
+       0,
+       "",
+       asBefore},
+      {"leftover files at the track text copy's first two temporary names",
+       [](GameDir& g) {
+         write(g, "TRACKS/OVAL/OVAL.TXT.new", "a run's leftover");
+         write(g, "TRACKS/OVAL/OVAL.TXT.new1", "another run's leftover");
+       },
+       [&](GameDir& g) { EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.TXT"))); }, 0, "", asBefore},
+      {"a leftover file at the package's temporary name",
+       [](GameDir& g) { write(g, "abcr07g5.res.new", "a run's leftover"); },
+       {},
+       0,
+       "",
+       asBefore},
+      {"the race CFG backup deleted during the game",
+       {},
+       [](GameDir& g) { fs::remove(g.dir.path() + "/race.bak"); },
+       1,
+       notPutBack("race.cfg", "its backup is missing"),
+       asBeforeBut({"race.cfg"})},
+      {"a directory at the race CFG backup's name during the game",
+       {},
+       [](GameDir& g) {
+         rename(g, "race.bak", "held.bak");
+         g.dir.makeDir("race.bak");
+       },
+       1,
+       notPutBack("race.cfg", "its backup is not a file"),
+       asBeforeBut({"race.cfg", "race.bak", "race.bak/", "held.bak"})},
+      {"a car file the game cut short",
+       {},
+       [](GameDir& g) { fs::resize_file(g.dir.path() + "/CARS/car1.car", 40); },
+       1,
+       notPutBack("CARS\\car1.car", "the game left it too short to hold its setup values"),
+       asBeforeBut({"CARS/car1.car"})},
+      {"an earlier package, and a race CFG file the game made read-only",
+       [](GameDir& g) { write(g, "abcr07g5.res", "last week's package"); },
+       [](GameDir& g) { g.dir.makeReadOnly("race.cfg"); }, 1,
+       "\nI could not read the race CFG file 'race.cfg' for the results package.\n",
+       [](const TreeSnapshot& before, const TreeSnapshot&) {
+         TreeSnapshot expected = before;
+         expected.erase("abcr07g5.res");  // checked below: the earlier package, whole
+         return expected;
+       }},
+      {"a directory at the package's name",
+       [](GameDir& g) { g.dir.makeDir("abcr07g5.res"); },
+       {},
+       1,
+       "\nThe results package 'abcr07g5.res' of an earlier run cannot be replaced (it is not a regular file).\n",
+       asBefore},
+  };
+  runEach(cases);
+}
+
+// Names twice in other letter case, which DOS never saw: the file under the DOS name is the
+// one replaced and put back, the twin is never touched.
+TEST(ReplacedFiles, HostileCaseTwinsLoseNothing) {
+  if (!caseTwinsUnavailable().empty()) GTEST_SKIP() << caseTwinsUnavailable();
+  const std::string eventText = "Oval speedway\r\nLAPS 200\r\nLENGTH 1.5\r\n";
+  const std::vector<Hostile> cases = {
+      {"a case twin of the track text", [](GameDir& g) { write(g, "TRACKS/OVAL/oval.txt", "a twin DOS never saw"); },
+       [&](GameDir& g) {
+         EXPECT_EQ("a twin DOS never saw", textOf(g.dir.read("TRACKS/OVAL/oval.txt")));
+         EXPECT_EQ(eventText, textOf(g.dir.read("TRACKS/OVAL/OVAL.TXT")));
+       },
+       0, "", asBefore},
+      {"a case twin of the race CFG file", [](GameDir& g) { write(g, "RACE.CFG", "a twin DOS never saw"); },
+       [](GameDir& g) { EXPECT_EQ("a twin DOS never saw", textOf(g.dir.read("RACE.CFG"))); }, 0, "", asBefore},
+      {"a case twin made during the game",
+       {},
+       [](GameDir& g) { write(g, "TRACKS/OVAL/oval.txt", "the game's own file"); },
+       0,
+       "",
+       [](const TreeSnapshot& before, const TreeSnapshot& game) {
+         TreeSnapshot expected = before;
+         expected["TRACKS/OVAL/oval.txt"] = game.at("TRACKS/OVAL/oval.txt");
+         return expected;
+       }},
+  };
+  runEach(cases);
+}
+
+// Links a driver or the game leaves: a temporary name, the race CFG file, the backup.
+TEST(ReplacedFiles, HostileLinksInTheGameDirectoryLoseNothing) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
+  const std::vector<Hostile> cases = {
+      {"a directory and a link out of the directory at the package's temporary names",
+       [](GameDir& g) {
+         g.dir.makeDir("abcr07g5.res.new");
+         write(g, "outside/victim", "not the tool's");
+         link(g, "outside/victim", "abcr07g5.res.new1");
+       },
+       {},
+       0,
+       "",
+       asBefore},
+      {"the race CFG file a link to the league's shared file",
+       [](GameDir& g) {
+         write(g, "league/race.cfg", std::string(120, 'L'));
+         fs::remove(g.dir.path() + "/race.cfg");
+         link(g, "league/race.cfg", "race.cfg");
+       },
+       [](GameDir& g) {
+         EXPECT_FALSE(fs::is_symlink(g.dir.path() + "/race.cfg"));
+         EXPECT_EQ(std::string(120, 'L'), textOf(g.dir.read("league/race.cfg")));
+       },
+       0, "", asBefore},
+      {"a link at the race CFG backup's name during the game",
+       {},
+       [](GameDir& g) {
+         rename(g, "race.bak", "held.bak");
+         link(g, "held.bak", "race.bak");
+       },
+       1,
+       notPutBack("race.cfg", "its backup is not a file"),
+       asBeforeBut({"race.cfg", "race.bak", "race.bak@", "held.bak"})},
+  };
+  runEach(cases);
+}
+
 // What the restore could not put back stays in the ledger (a journal keeps it for a later
 // run), and what it named is never undone a second time.
 TEST(ReplacedFiles, WhatWasNotPutBackStaysInTheLedger) {
@@ -250,6 +273,7 @@ TEST(ReplacedFiles, WhatWasNotPutBackStaysInTheLedger) {
 // `ln -s ../victim abcr07g5.res`: the package replaces the link, and the file it pointed to,
 // outside the game directory, is never written.
 TEST(ReplacedFiles, APackageIsNeverWrittenThroughALink) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
   for (bool earlierPackageThere : {false, true}) {
     SCOPED_TRACE(earlierPackageThere);
     TempDir outside;
@@ -279,6 +303,7 @@ TEST(ReplacedFiles, APackageIsNeverWrittenThroughALink) {
 // package the driver sends. The car is named as not put back, and no journal keeps it, since
 // a later run could only write into the package again.
 TEST(ReplacedFiles, TheCarRestoreNeverWritesIntoThePackage) {
+  if (!symbolicLinksUnavailable().empty()) GTEST_SKIP() << symbolicLinksUnavailable();
   // The package of a run whose car2.car the game deleted is the one to expect: the car check
   // finds car2.car missing in both (the link leads to no file until the package has its name).
   auto play = [](bool linkToThePackage) {

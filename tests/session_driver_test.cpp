@@ -1,8 +1,8 @@
 // Whole sessions run in-process: the dialogue on the test console, the game played by the
 // test launcher, the game directory a real temporary directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "driver/session_driver.h"
 #include "format/plain_name.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
 #include "testing/test_host.h"
 #include "util/run_end.h"
 
@@ -398,7 +399,7 @@ TEST(SessionDriver, AWelcomeLineOfExactlyEightyColumnsLeavesNoEmptyRow) {
 // refused before it is read (a sparse file here, no memory taken), and every game file goes
 // back. It once gave a package whose length was taken modulo 2^32, and "Everything went ok".
 TEST(SessionDriver, AResultsFileLargerThanAPackageCanHoldPutsTheGameFilesBack) {
-  for (off_t length : {static_cast<off_t>(1) << 32, (static_cast<off_t>(1) << 32) + 1, static_cast<off_t>(1) << 40}) {
+  for (std::uint64_t length : {std::uint64_t{1} << 32, (std::uint64_t{1} << 32) + 1, std::uint64_t{1} << 40}) {
     SCOPED_TRACE(length);
     GameDir g;
     g.write();
@@ -407,10 +408,10 @@ TEST(SessionDriver, AResultsFileLargerThanAPackageCanHoldPutsTheGameFilesBack) {
     GameDir::typeNewDriver(t.console);
     t.launcher.play([&](const std::string&, const std::vector<std::string>&) {
       g.dir.write("ABCR07G5.STN", std::string("r"));
-      ASSERT_EQ(0, ::truncate((g.dir.path() + "/ABCR07G5.STN").c_str(), length));
+      setLength(g.dir.path() + "/ABCR07G5.STN", length);
     });
     EXPECT_EQ(1, runToEnd(t));
-    ::unlink((g.dir.path() + "/ABCR07G5.STN").c_str());
+    removeEntry(g.dir.path() + "/ABCR07G5.STN");
     EXPECT_EQ(before, g.dir.snapshot());
     const std::string message =
         "\nGRIDLOG cannot go on: the results file 'abcr07g5.stn' is larger than a package can hold.\n"

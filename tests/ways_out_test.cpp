@@ -5,13 +5,14 @@
 // and a name from outside or from the keyboard that does not fit is refused whole, never cut
 // into the name of some other file that happens to exist.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
 #include "format/game_names.h"
 #include "testing/game_dir.h"
+#include "testing/host_entries.h"
 #include "testing/sanitizers.h"
 #include "testing/test_host.h"
 
@@ -172,7 +173,7 @@ TEST(WaysOut, EveryWayOutLeavesTheGameDirectoryAsPromised) {
        .game =
            [](GameDir& g) {
              savesResults(g);
-             ASSERT_EQ(0, ::truncate((g.dir.path() + "/race.cfg").c_str(), static_cast<off_t>(1) << 40));
+             setLength(g.dir.path() + "/race.cfg", std::uint64_t{1} << 40);
            },
        .failsAHugeAllocation = true},
       // A package of an earlier run that turns read-only while the game runs (the validation
