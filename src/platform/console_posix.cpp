@@ -44,12 +44,6 @@ void restoreMode() {
   if (isTty) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
 
-void restoreModeDiscardingInput() {
-  // Not TCSAFLUSH: it would wait for the output to drain, for ever on a terminal nobody reads.
-  restoreMode();
-  discardPendingInput();
-}
-
 void discardPendingInput() {
   if (isTty) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
@@ -227,10 +221,6 @@ constexpr int escapeSequenceWait_ms = 50;
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() { terminal::saveMode(); }
-
-TerminalConsole::~TerminalConsole() = default;
-
 std::optional<unsigned char> TerminalConsole::readByte(int timeout_ms) {
   if (heldByte_) return std::exchange(heldByte_, std::nullopt);
   return readInputByte(timeout_ms);
@@ -253,10 +243,6 @@ void TerminalConsole::clearToEndOfRow() { writeAll("\x1b[K"); }
 void TerminalConsole::write(std::string_view text) {
   writeAll(text);
   if (!text.empty()) atLineStart_ = text.back() == '\n';
-}
-
-void TerminalConsole::endAtLineStart() {
-  if (!atLineStart_) write("\n");
 }
 
 std::optional<std::string> TerminalConsole::readLine() {

@@ -74,11 +74,6 @@ void restoreMode() {
   if (standard.outputIsConsole) ::SetConsoleMode(standard.output, standard.outputMode);
 }
 
-void restoreModeDiscardingInput() {
-  restoreMode();
-  discardPendingInput();
-}
-
 void discardPendingInput() {
   if (standard.inputIsConsole) ::FlushConsoleInputBuffer(standard.input);
 }
@@ -303,10 +298,6 @@ class ReadMode {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() { terminal::saveMode(); }
-
-TerminalConsole::~TerminalConsole() = default;
-
 std::optional<unsigned char> TerminalConsole::readByte(int /*timeout_ms*/) {
   if (heldByte_) return std::exchange(heldByte_, std::nullopt);
   return readStreamByte();
@@ -345,10 +336,6 @@ void TerminalConsole::clearToEndOfRow() {
 void TerminalConsole::write(std::string_view text) {
   writeAll(text);
   if (!text.empty()) atLineStart_ = text.back() == '\n';
-}
-
-void TerminalConsole::endAtLineStart() {
-  if (!atLineStart_) write("\n");
 }
 
 std::optional<std::string> TerminalConsole::readLine() {

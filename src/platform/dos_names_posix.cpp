@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include "platform/dos_names_posix.h"
@@ -32,14 +31,6 @@ namespace gridlog::files {
 namespace detail {
 
 namespace {
-
-// One name of a directory, with its name folded to lower case for the index.
-struct Entry {
-  std::string folded;
-  std::string name;
-  Resolved::Kind kind = Resolved::Kind::unknown;
-  bool operator<(const Entry& other) const { return std::tie(folded, name) < std::tie(other.folded, other.name); }
-};
 
 // The entries of an open directory, "." and ".." aside, sorted for the index; nothing when it
 // cannot be read.
@@ -53,29 +44,6 @@ std::optional<std::vector<Entry>> readEntries(int directoryFd) {
   return entries;
 }
 
-// The entry that stands for `component`: an exact match, else the first folded match in byte
-// order (entries with one folded name are sorted by name).
-const Entry* findEntry(const std::vector<Entry>& entries, std::string_view component) {
-  Entry key{lowerAscii(component), std::string(), Resolved::Kind::unknown};
-  auto first = std::lower_bound(entries.begin(), entries.end(), key);
-  const Entry* best = nullptr;
-  for (auto it = first; it != entries.end() && it->folded == key.folded; ++it) {
-    if (it->name == component) return &*it;
-    if (best == nullptr) best = &*it;
-  }
-  return best;
-}
-
-std::string joinHostPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (!path.empty() && path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-// The spelling of a directory as a key: the host path, "." for the current directory.
-std::string directorySpelling(const std::string& path) { return path.empty() ? std::string(".") : path; }
-
 std::pair<std::string, std::string> splitHostPath(const std::string& hostPath) {
   auto slash = hostPath.rfind('/');
   if (slash == std::string::npos) return {".", hostPath};
@@ -85,32 +53,16 @@ std::pair<std::string, std::string> splitHostPath(const std::string& hostPath) {
 }  // namespace
 
 // A kept directory: open, so that the operations work relative to it, and listed once.
-struct KeptDirectory {
+struct KeptDirectory : ListedEntries {
   int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
-  std::vector<Entry> entries;
 
   KeptDirectory() = default;
   KeptDirectory(const KeptDirectory&) = delete;
   KeptDirectory& operator=(const KeptDirectory&) = delete;
   ~KeptDirectory() {
     if (fd >= 0) ::close(fd);
-  }
-
-  const Entry* exactEntry(std::string_view name) const {
-    const Entry* hit = findEntry(entries, name);
-    return hit != nullptr && hit->name == name ? hit : nullptr;
-  }
-  void add(const std::string& name) {
-    if (exactEntry(name) != nullptr) return;
-    // Whatever it is (a file created, a link moved), the operations that care ask the host.
-    Entry entry{lowerAscii(name), name, Resolved::Kind::unknown};
-    entries.insert(std::upper_bound(entries.begin(), entries.end(), entry), std::move(entry));
-  }
-  void remove(const std::string& name) {
-    const Entry* hit = exactEntry(name);
-    if (hit != nullptr) entries.erase(entries.begin() + (hit - entries.data()));
   }
 };
 
@@ -197,8 +149,6 @@ std::string pathAsGiven(const DosName& name, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) path = joinHostPath(path, name.components[k]);
   return path;
 }
-
-bool isDotComponent(std::string_view component) { return component == "." || component == ".."; }
 
 // A kept listing of the directory as given answers at once: a kept spelling is a host path
 // that exists, and an exact match wins at every level on its way.

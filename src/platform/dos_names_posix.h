@@ -1,4 +1,5 @@
-// What the file operations (files_posix.cpp) need of the DOS name lookup (dos_names_posix.cpp):
+// What the file operations (files_posix.cpp) need of the DOS name lookup (dos_names_posix.cpp,
+// beside the portable dos_names.h):
 // the split of a DOS name, the lookup itself with what it learnt on the way, and the kept
 // listings that follow the tool's own creates, renames and deletes; and what the lookup needs
 // of the host's own calls (dos_names_linux.cpp), each with its portable form beside it.
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/files.h"
 
 namespace gridlog::files::detail {
@@ -33,7 +35,7 @@ DosName splitDosName(std::string_view dosName);
 struct Resolved {
   enum class Known { unknown, exists, missing };
   // The entry's own type, as a listing gives it (a link is `other`), or a directory by stat.
-  enum class Kind { unknown, regular, directory, other };
+  using Kind = EntryKind;
   std::string path;
   Known known = Known::unknown;
   Kind kind = Kind::unknown;

@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,13 +27,6 @@ namespace gridlog::files {
 namespace detail {
 
 namespace {
-
-struct Entry {
-  std::string folded;
-  std::string name;
-  Resolved::Kind kind = Resolved::Kind::unknown;
-  bool operator<(const Entry& other) const { return std::tie(folded, name) < std::tie(other.folded, other.name); }
-};
 
 Resolved::Kind kindOf(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Resolved::Kind::other;
@@ -77,26 +69,6 @@ std::optional<std::vector<Entry>> readEntries(const std::string& folder) {
   return entries;
 }
 
-const Entry* findEntry(const std::vector<Entry>& entries, std::string_view component) {
-  Entry key{lowerAscii(component), std::string(), Resolved::Kind::unknown};
-  auto first = std::lower_bound(entries.begin(), entries.end(), key);
-  const Entry* best = nullptr;
-  for (auto it = first; it != entries.end() && it->folded == key.folded; ++it) {
-    if (it->name == component) return &*it;
-    if (best == nullptr) best = &*it;
-  }
-  return best;
-}
-
-std::string joinHostPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-std::string folderSpelling(const std::string& path) { return path.empty() ? std::string(".") : path; }
-
 std::pair<std::string, std::string> splitHostPath(const std::string& hostPath) {
   auto slash = hostPath.find_last_of("/\\");
   if (slash == std::string::npos) {
@@ -106,8 +78,6 @@ std::pair<std::string, std::string> splitHostPath(const std::string& hostPath) {
   }
   return {slash == 0 ? std::string("/") : hostPath.substr(0, slash), hostPath.substr(slash + 1)};
 }
-
-bool isDotComponent(std::string_view component) { return component == "." || component == ".."; }
 
 struct FolderId {
   std::uint64_t volume = 0;
@@ -126,23 +96,8 @@ std::optional<FolderId> folderIdOf(const std::string& spelling) {
 
 }  // namespace
 
-struct KeptDirectory {
+struct KeptDirectory : ListedEntries {
   FolderId id;
-  std::vector<Entry> entries;
-
-  const Entry* exactEntry(std::string_view name) const {
-    const Entry* hit = findEntry(entries, name);
-    return hit != nullptr && hit->name == name ? hit : nullptr;
-  }
-  void add(const std::string& name) {
-    if (exactEntry(name) != nullptr) return;
-    Entry entry{lowerAscii(name), name, Resolved::Kind::unknown};
-    entries.insert(std::upper_bound(entries.begin(), entries.end(), entry), std::move(entry));
-  }
-  void remove(const std::string& name) {
-    const Entry* hit = exactEntry(name);
-    if (hit != nullptr) entries.erase(entries.begin() + (hit - entries.data()));
-  }
 };
 
 // A folder can be spelled in more than one way ("CARS", "TRACKS/../CARS", "cars", a junction
@@ -252,7 +207,7 @@ std::string rootPath(const DosName& name) {
 // name too), with its name on disk; nothing when there is none or it cannot be asked.
 std::optional<Entry> askedEntry(const std::string& folder, std::string_view component) {
   if (hasWildcard(component)) return std::nullopt;
-  auto path = win32::windowsPath(joinHostPath(folderSpelling(folder), component));
+  auto path = win32::windowsPath(joinHostPath(directorySpelling(folder), component));
   if (!path) return std::nullopt;
   WIN32_FIND_DATAW found{};
   HANDLE search = ::FindFirstFileExW(path->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
@@ -282,7 +237,7 @@ Resolved lookUp(std::string_view dosName, KeptListings& keptListings) {
     if (isDotComponent(component)) {
       if (!matching) missing = false;
     } else if (matching) {
-      const std::string folder = folderSpelling(path);
+      const std::string folder = directorySpelling(path);
       std::optional<Entry> hit;
       KeptDirectory* directory = kept.find(folder);
       if (directory == nullptr && last) directory = kept.listAndKeep(folder);

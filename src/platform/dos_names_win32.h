@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_names.h"
 #include "platform/files.h"
 
 namespace gridlog::files::detail {
@@ -25,7 +26,7 @@ namespace gridlog::files::detail {
 struct Resolved {
   enum class Known { unknown, exists, missing };
   // The entry's own type, as its listing gives it (a reparse point is `other`).
-  enum class Kind { unknown, regular, directory, other };
+  using Kind = EntryKind;
   std::string path;
   Known known = Known::unknown;
   Kind kind = Kind::unknown;

@@ -53,18 +53,6 @@ bool syncFd(int fd) {
 
 }  // namespace
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-DirectoryLock::~DirectoryLock() { release(); }
-
 void DirectoryLock::release() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
@@ -95,9 +83,6 @@ std::optional<AppendFile> AppendFile::createExclusive(const std::string& hostPat
   }
   return AppendFile(fd);
 }
-
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
@@ -144,8 +129,6 @@ bool syncDirectoryOf(const std::string& hostPath) {
   ::close(fd);
   return synced;
 }
-
-FileRead readNoFollow(const std::string& hostPath) { return readNoFollow(hostPath, SIZE_MAX); }
 
 FileRead readNoFollow(const std::string& hostPath, std::size_t maxSize) {
   FileRead result;

@@ -94,18 +94,6 @@ std::optional<Bytes> readUpTo(HANDLE handle, std::uint64_t limit) {
 
 }  // namespace
 
-DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-DirectoryLock::~DirectoryLock() { release(); }
-
 void DirectoryLock::release() {
   // Closing the last handle deletes gridlog.lck and ends the lock.
   if (fd_ >= 0) ::CloseHandle(win32::intAsHandle(std::exchange(fd_, -1)));
@@ -146,9 +134,6 @@ std::optional<AppendFile> AppendFile::createExclusive(const std::string& hostPat
   return AppendFile(win32::handleAsInt(handle));
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
-
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::CloseHandle(win32::intAsHandle(fd_));
@@ -186,8 +171,6 @@ bool syncDirectoryOf(const std::string&) {
   // directory for, the write-through rename and the file's own flush give.
   return !fault_injection::failHere();
 }
-
-FileRead readNoFollow(const std::string& hostPath) { return readNoFollow(hostPath, SIZE_MAX); }
 
 FileRead readNoFollow(const std::string& hostPath, std::size_t maxSize) {
   FileRead result;
