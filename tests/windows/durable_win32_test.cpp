@@ -1,7 +1,7 @@
 // Durable files and the directory lock on Windows, on real files in a temporary folder (run
-// under Wine here): gridlog.lck's lock refuses a second holder and goes with the run, names
-// reach the disk in code page 437, reads never follow a reparse point, and the identities of
-// files and of the game directory.
+// under Wine here): the lock's own file gridlog.lck, names that reach the disk in code page
+// 437, a device's name, the game directory's "\\?\" path, and the processes of Windows. The
+// promises both hosts keep are in tests/durable_test.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -101,95 +101,23 @@ TEST(DurableWin32, NamesReachTheDiskInCodePage437AndComeBack) {
   EXPECT_EQ(durable::namesIn(".").size(), 2U);
 }
 
-TEST(DurableWin32, ReadsAndCreatesNeverFollowOrReplace) {
+TEST(DurableWin32, ADevicesNameIsNoDevice) {
   TempDir dir;
-  dir.write("journal", std::string("0123456789"));
-  dir.makeDir("folder");
-  struct Case {
-    const char* name;
-    std::size_t limit;
-    FileRead::Outcome expected;
-  };
-  const Case cases[] = {
-      {"journal", 10, FileRead::Outcome::read},
-      {"journal", 9, FileRead::Outcome::tooLarge},
-      {"missing", 10, FileRead::Outcome::missing},
-      {"folder", 10, FileRead::Outcome::notRegular},
-      // Through "\\?\" a device's name is a file's like any other: NUL here is no device.
-      {"NUL", 10, FileRead::Outcome::missing},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(durable::readNoFollow(c.name, c.limit).outcome, c.expected);
-  }
-  // An exclusive create fails on anything that stands there, and changes nothing.
-  int error = 0;
-  EXPECT_FALSE(durable::AppendFile::createExclusive("journal", error));
-  EXPECT_EQ(error, EEXIST);
-  EXPECT_FALSE(durable::AppendFile::createExclusive("folder", error));
-  EXPECT_EQ(dir.read("journal"), bytesOf("0123456789"));
-  auto content = durable::contentOf("journal", 4, false);
-  ASSERT_TRUE(content);
-  EXPECT_EQ(content->size, 10U);
-  EXPECT_FALSE(durable::contentOf("folder", 4, false));
+  // Through "\\?\" a device's name is a file's like any other: NUL here is no device.
+  EXPECT_EQ(durable::readNoFollow("NUL", 10).outcome, FileRead::Outcome::missing);
+  EXPECT_FALSE(durable::contentOf("NUL", 4, false));
 }
 
-TEST(DurableWin32, ReplacedWholeAppendedAndRemoved) {
+TEST(DurableWin32, TheGameDirectoryIsAnAbsoluteLongPathWithKeptIds) {
   TempDir dir;
-  dir.write("gridlog.jnl", std::string("old"));
-  // A leftover of a replace that died is cleared away; a folder under the next name is passed by.
-  dir.write("gridlog.jnl.new", std::string("leftover"));
-  int error = 0;
-  ASSERT_TRUE(durable::replaceWhole("gridlog.jnl", bytesOf("new journal"), error)) << error;
-  EXPECT_EQ(dir.read("gridlog.jnl"), bytesOf("new journal"));
-  EXPECT_FALSE(dir.exists("gridlog.jnl.new"));
-  ASSERT_TRUE(durable::appendDurably("gridlog.lost", bytesOf("one "), error));
-  ASSERT_TRUE(durable::appendDurably("gridlog.lost", bytesOf("two"), error));
-  EXPECT_EQ(dir.read("gridlog.lost"), bytesOf("one two"));
-  EXPECT_FALSE(durable::appendDurably("folder-missing/x", bytesOf("x"), error));
-  EXPECT_TRUE(durable::removeDurably("gridlog.jnl"));
-  EXPECT_FALSE(dir.exists("gridlog.jnl"));
-  EXPECT_TRUE(durable::removeDurably("gridlog.jnl"));  // a missing file counts as removed
-  dir.makeDir("folder");
-  EXPECT_FALSE(durable::removeDurably("folder"));
-  EXPECT_TRUE(dir.exists("folder"));
-  EXPECT_TRUE(durable::syncDirectoryOf("gridlog.lost"));
-  EXPECT_TRUE(durable::existsNoFollow("folder"));
-  EXPECT_FALSE(durable::existsNoFollow("gridlog.jnl"));
-  EXPECT_FALSE(durable::isSymbolicLink("gridlog.lost"));
-}
-
-TEST(DurableWin32, IdentitiesTellFilesApartAndFollowAFileAcrossItsNames) {
-  TempDir dir;
-  dir.write("a.car", std::string("a"));
-  dir.write("b.car", std::string("b"));
-  const auto a = durable::nameIdentity("a.car");
-  const auto b = durable::nameIdentity("b.car");
-  ASSERT_TRUE(a.exists && b.exists);
-  EXPECT_TRUE(a.isRegular);
-  EXPECT_FALSE(a.isLink);
-  EXPECT_NE(a.inode, 0U);
-  EXPECT_NE(a.inode, b.inode);
-  // A hard link is the same file; a rename keeps the file.
-  ASSERT_NE(::CreateHardLinkW(L"hard.car", L"a.car", nullptr), 0);
-  EXPECT_EQ(durable::nameIdentity("hard.car").inode, a.inode);
-  ASSERT_NE(::MoveFileW(L"b.car", L"moved.car"), 0);
-  EXPECT_EQ(durable::nameIdentity("moved.car").inode, b.inode);
-  EXPECT_FALSE(durable::nameIdentity("b.car").exists);
-  // The game directory: its id, its absolute "\\?\" path, and whether its ids are kept.
   auto here = durable::directoryIdentity(".");
   ASSERT_TRUE(here);
-  EXPECT_NE(here->inode, 0U);
   EXPECT_EQ(here->path.rfind("\\\\?\\", 0), 0U) << here->path;
-  dir.makeDir("sub");
-  auto sub = durable::directoryIdentity("sub");
-  ASSERT_TRUE(sub);
-  EXPECT_NE(sub->inode, here->inode);
-  EXPECT_EQ(sub->device, here->device);
-  EXPECT_EQ(durable::directoryIdentity("sub/..")->inode, here->inode);
-  EXPECT_FALSE(durable::directoryIdentity("a.car"));
   // Wine's drive is NTFS to a program: file ids are kept there.
   EXPECT_TRUE(here->inodesKept);
+  // A file is no directory to lock and record.
+  dir.write("a.car", std::string("a"));
+  EXPECT_FALSE(durable::directoryIdentity("a.car"));
 }
 
 TEST(DurableWin32, AProcessLivesUntilItEnds) {
