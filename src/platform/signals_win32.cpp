@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<int> firstSignal{0};
 std::atomic<bool> gameRuns{false};
+std::atomic<ULONGLONG> gameEndedAt{0};
 HANDLE wake = nullptr;
 // The thread that reads the console (a handle of its own, kept for the process's life), and
 // whether it is in a read that a recorded event must cancel (ConsoleRead).
@@ -30,11 +31,13 @@ void record(int sig) {
 
 }  // namespace
 
-EventOutcome outcomeOf(DWORD consoleEvent, bool gameRunning) {
+bool justEnded(ULONGLONG now, ULONGLONG endedAt) { return endedAt != 0 && now - endedAt <= gameEndGraceMs; }
+
+EventOutcome outcomeOf(DWORD consoleEvent, bool gameRunning, bool gameJustEnded) {
   switch (consoleEvent) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      return gameRunning ? EventOutcome::heldForTheGame : EventOutcome::endTheRun;
+      return gameRunning || gameJustEnded ? EventOutcome::heldForTheGame : EventOutcome::endTheRun;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -48,7 +51,7 @@ EventOutcome outcomeOf(DWORD consoleEvent, bool gameRunning) {
 // is handled. For the console's close Windows ends the process as soon as the handler
 // returns, or 5 s after the event, whichever comes first.
 BOOL WINAPI onConsoleEvent(DWORD consoleEvent) {
-  switch (outcomeOf(consoleEvent, gameRuns.load())) {
+  switch (outcomeOf(consoleEvent, gameRuns.load(), justEnded(::GetTickCount64(), gameEndedAt.load()))) {
     case EventOutcome::endTheRun:
       record(SIGINT);
       return TRUE;
@@ -109,10 +112,14 @@ ConsoleRead::ConsoleRead() {
 ConsoleRead::~ConsoleRead() { inConsoleRead.store(false); }
 
 GameRunning::GameRunning() { gameRuns.store(true); }
-GameRunning::~GameRunning() { gameRuns.store(false); }
+GameRunning::~GameRunning() {
+  gameEndedAt.store(::GetTickCount64());
+  gameRuns.store(false);
+}
 
 void resetForTests() {
   firstSignal.store(0);
+  gameEndedAt.store(0);
   if (wake != nullptr) ::ResetEvent(wake);
 }
 

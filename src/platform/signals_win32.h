@@ -26,8 +26,17 @@ HANDLE wakeEvent();
 // machine's shutdown give the process 5 s before Windows ends it: before and after the game
 // the run unwinds and puts everything back in that time, while the game runs the tool ends at
 // once and the journal is left for the next start (never an undo under a running game).
+//
+// Windows hands a Ctrl-C to every program of the console, each on a thread of its own and in no
+// order: the game may end of its Ctrl-C before the tool's thread has run. A Ctrl-C or
+// Ctrl-Break that reaches the tool within gameEndGraceMs of the game's end is taken as the
+// game's too (gameJustEnded); a close is not, so that the run still puts everything back.
 enum class EventOutcome { endTheRun, heldForTheGame, endTheRunWithinTheGrace, endNow, notOurs };
-EventOutcome outcomeOf(DWORD consoleEvent, bool gameRuns);
+constexpr ULONGLONG gameEndGraceMs = 2000;
+EventOutcome outcomeOf(DWORD consoleEvent, bool gameRuns, bool gameJustEnded);
+// True when a game ended at gameEndedAt (GetTickCount64; 0: no game has ended) ended at most
+// gameEndGraceMs before now.
+bool justEnded(ULONGLONG now, ULONGLONG gameEndedAt);
 
 // The handler that install() gives Windows, as Windows calls it (on a thread of its own): for
 // the tests, which hand it the events that Wine never sends (a console's close).

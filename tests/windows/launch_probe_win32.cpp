@@ -23,6 +23,7 @@
 
 #include "platform/launch_win32.h"
 #include "platform/signals.h"
+#include "platform/signals_win32.h"
 #include "platform/sleep.h"
 #include "util/run_end.h"
 
@@ -68,8 +69,9 @@ DWORD WINAPI pressCtrlCInTheGame(LPVOID) {
   return 0;
 }
 
-DWORD WINAPI pressCtrlCSoon(LPVOID) {
-  ::Sleep(100);
+// Past the time in which a Ctrl-C is still taken as the game's.
+DWORD WINAPI pressCtrlCAfterTheGame(LPVOID) {
+  ::Sleep(static_cast<DWORD>(gridlog::signals::gameEndGraceMs) + 200);
   ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
   return 0;
 }
@@ -81,7 +83,11 @@ void recordEvents() {
   gridlog::Win32Launcher().run("game.exe", {"wait", ""});
   ::WaitForSingleObject(presser, INFINITE);
   out << "pendingAfterGame=" << gridlog::signals::pending() << '\n';
-  presser = ::CreateThread(nullptr, 0, pressCtrlCSoon, nullptr, 0, nullptr);
+  // The game's Ctrl-C as it reaches the tool when Windows runs the tool's thread for it only
+  // after the game has ended of it.
+  gridlog::signals::onConsoleEvent(CTRL_C_EVENT);
+  out << "pendingAfterALateThread=" << gridlog::signals::pending() << '\n';
+  presser = ::CreateThread(nullptr, 0, pressCtrlCAfterTheGame, nullptr, 0, nullptr);
   ULONGLONG start_ms = ::GetTickCount64();
   int endedBy = 0;
   try {
@@ -91,7 +97,7 @@ void recordEvents() {
   }
   ::WaitForSingleObject(presser, INFINITE);
   out << "sleepEndedBy=" << endedBy << '\n';
-  out << "sleptShort=" << (::GetTickCount64() - start_ms < 3000 ? "yes" : "no") << '\n';
+  out << "sleptShort=" << (::GetTickCount64() - start_ms < 8000 ? "yes" : "no") << '\n';
 }
 
 }  // namespace

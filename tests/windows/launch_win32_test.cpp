@@ -202,6 +202,7 @@ TEST(Win32Launcher, CtrlCWhileTheGameRunsReachesTheGameAndNotTheRunAndAfterItEnd
   EXPECT_EQ("ctrl-c\n", textOf(dir, "event.out")) << "the game did not get the Ctrl-C";
   std::string events = textOf(dir, "events.out");
   EXPECT_EQ("0", lineOf(events, "pendingAfterGame")) << "the run took the game's Ctrl-C";
+  EXPECT_EQ("0", lineOf(events, "pendingAfterALateThread")) << "the run took the game's Ctrl-C handed on late";
   EXPECT_EQ(std::to_string(SIGINT), lineOf(events, "sleepEndedBy"));
   EXPECT_EQ("yes", lineOf(events, "sleptShort"));
 }

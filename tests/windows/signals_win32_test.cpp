@@ -21,23 +21,38 @@ TEST(ConsoleEvents, EachEndsTheRunAsItsPosixSignalWouldAndNeverUndoesUnderARunni
     EventOutcome expected;
     DWORD consoleEvent;
     bool gameRuns;
+    bool gameJustEnded;
   };
   const Case cases[] = {
-      {EventOutcome::endTheRun, CTRL_C_EVENT, false},
-      {EventOutcome::endTheRun, CTRL_BREAK_EVENT, false},
-      {EventOutcome::heldForTheGame, CTRL_C_EVENT, true},
-      {EventOutcome::heldForTheGame, CTRL_BREAK_EVENT, true},
-      {EventOutcome::endTheRunWithinTheGrace, CTRL_CLOSE_EVENT, false},
-      {EventOutcome::endTheRunWithinTheGrace, CTRL_LOGOFF_EVENT, false},
-      {EventOutcome::endTheRunWithinTheGrace, CTRL_SHUTDOWN_EVENT, false},
-      {EventOutcome::endNow, CTRL_CLOSE_EVENT, true},
-      {EventOutcome::endNow, CTRL_SHUTDOWN_EVENT, true},
-      {EventOutcome::notOurs, 42, false},
+      {EventOutcome::endTheRun, CTRL_C_EVENT, false, false},
+      {EventOutcome::endTheRun, CTRL_BREAK_EVENT, false, false},
+      {EventOutcome::heldForTheGame, CTRL_C_EVENT, true, false},
+      {EventOutcome::heldForTheGame, CTRL_BREAK_EVENT, true, false},
+      // The game's own Ctrl-C, whose thread in the tool ran only after the game had ended.
+      {EventOutcome::heldForTheGame, CTRL_C_EVENT, false, true},
+      {EventOutcome::heldForTheGame, CTRL_BREAK_EVENT, false, true},
+      {EventOutcome::endTheRunWithinTheGrace, CTRL_CLOSE_EVENT, false, false},
+      {EventOutcome::endTheRunWithinTheGrace, CTRL_LOGOFF_EVENT, false, false},
+      {EventOutcome::endTheRunWithinTheGrace, CTRL_SHUTDOWN_EVENT, false, false},
+      // Just after the game a close still puts everything back.
+      {EventOutcome::endTheRunWithinTheGrace, CTRL_CLOSE_EVENT, false, true},
+      {EventOutcome::endNow, CTRL_CLOSE_EVENT, true, false},
+      {EventOutcome::endNow, CTRL_SHUTDOWN_EVENT, true, false},
+      {EventOutcome::notOurs, 42, false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "event " << c.consoleEvent << (c.gameRuns ? " while the game runs" : ""));
-    EXPECT_EQ(c.expected, signals::outcomeOf(c.consoleEvent, c.gameRuns));
+    SCOPED_TRACE(::testing::Message() << "event " << c.consoleEvent << (c.gameRuns ? " while the game runs" : "")
+                                      << (c.gameJustEnded ? " just after the game" : ""));
+    EXPECT_EQ(c.expected, signals::outcomeOf(c.consoleEvent, c.gameRuns, c.gameJustEnded));
   }
+}
+
+TEST(ConsoleEvents, AGameEndedCountsAsJustEndedForTheGraceOnly) {
+  const ULONGLONG end = 100000;
+  EXPECT_FALSE(signals::justEnded(end, 0)) << "no game has ended yet";
+  EXPECT_TRUE(signals::justEnded(end, end));
+  EXPECT_TRUE(signals::justEnded(end + signals::gameEndGraceMs, end));
+  EXPECT_FALSE(signals::justEnded(end + signals::gameEndGraceMs + 1, end));
 }
 
 TEST(ConsoleEvents, TheScreenNamesThemAsTheLinuxBuildDoes) {
