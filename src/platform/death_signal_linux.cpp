@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "platform/death_signal.h"
+#include "platform/death_signal_posix.h"
 
 namespace gridlog::death_signal {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/death_signal.h"
+#include "platform/death_signal_posix.h"
 #include "platform/dosbox_host.h"
 #include "platform/whole_files.h"
 #include "util/message.h"

@@ -2,14 +2,15 @@
 //
 // `main` takes the console, the sleeper, the host query and the launcher from here, and leaves
 // the process's start and end to it (standard descriptors, signals, the terminal's mode, the
-// end by a signal). So a second host is a second implementation of this header beside its own
-// services (host_services_<host>.cpp), and never touches the driver or a step. In-process
+// end by a signal). So a second host gives its own services behind the platform's headers and
+// its launcher (host_services_<host>.cpp), and never touches the driver or a step. In-process
 // tests build a Host of their own instead (testing/test_host.h).
 #pragma once
 
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/launch.h"
 
 namespace gridlog {
 
@@ -35,6 +36,10 @@ class HostServices {
   int finish(int status, int signal);
 
  private:
+  // The host's own launcher of the game (host_services_<host>.cpp); the rest of the services
+  // are the same on every host (host_services.cpp).
+  static std::unique_ptr<Launcher> makeLauncher();
+
   struct Services;
   std::unique_ptr<Services> services_;
   Host host_;

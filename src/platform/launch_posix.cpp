@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/death_signal.h"
+#include "platform/death_signal_posix.h"
 #include "platform/files.h"
 #include "platform/launch.h"
 #include "platform/launch_posix.h"
