@@ -4,7 +4,8 @@
 #   install-deps.sh          everything: the build with its tests, the end-to-end runs, the
 #                            manual pages, the sanitizer and fuzzing builds, the benchmarks,
 #                            DOSBox and a browser (with node and npm, which drive it) for the
-#                            tests of pages, as .ci/run needs them
+#                            tests of pages, and the Windows build's cross compiler, Wine and
+#                            GoogleTest's sources, as .ci/run needs them
 #   install-deps.sh --demo   only what demo/run.sh needs: a compiler, CMake and the two
 #                            libraries of gridlog-rd
 set -euo pipefail
@@ -12,7 +13,8 @@ set -euo pipefail
 demo_packages=(cmake g++ make nlohmann-json3-dev libcli11-dev)
 all_packages=("${demo_packages[@]}" libgtest-dev libgmock-dev python3-pexpect python3-pyte
               scdoc man-db clang clang-format clang-tidy libclang-rt-14-dev libbenchmark-dev chromium
-              strace e2fsprogs mount dosfstools fusefat dosbox)
+              strace e2fsprogs mount dosfstools fusefat dosbox
+              g++-mingw-w64-x86-64-posix wine wine64 googletest)
 # node and npm drive the browser; a machine that has them from elsewhere (nodesource's node
 # bundles its npm) keeps them: Debian's npm would not install beside it.
 command -v node >/dev/null || all_packages+=(nodejs)

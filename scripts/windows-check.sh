@@ -50,6 +50,9 @@ fi
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# ccache keeps the compiles that read the precompiled test headers only when told that the
+# header's macros and __TIME__ may be taken as they stand (cmake/test_headers.cmake).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 cmake --preset windows "${launcher[@]}" >/dev/null
 cmake --build --preset windows
 
@@ -79,17 +82,31 @@ fi
 
 # The tool's in-process suites (tests/windows/CMakeLists.txt lists those left out and why),
 # without the fault-injection sweeps and the driver's suites' sweeps over every cut and every
-# failing operation, which the Linux suite runs over the same steps.
+# failing operation, which the Linux suite runs over the same steps. Wine runs a program on one
+# core: the suites are split into as many GoogleTest shards as there are cores (or
+# CTEST_PARALLEL_LEVEL), all run at once, each in a Wine process of its own.
 if [ -f build-windows/gridlog_windows_sessions.exe ]; then
-  log=build-windows/windows-sessions.log
-  status=0
-  wine build-windows/gridlog_windows_sessions.exe \
-    "--gtest_filter=-*FaultInjection*:EarlierRun.EveryCut*:PackageWriter.AFailingFileOperation*" >"$log" 2>&1 || status=$?
-  sed -n '/^\[==========\] .* ran\./,$p' "$log"
-  if [ "$status" -ne 0 ]; then
-    echo "windows-check: the tool's in-process suites failed under Wine (exit status $status); the whole run is in $log" >&2
-    exit 1
-  fi
+  filter="--gtest_filter=-*FaultInjection*:EarlierRun.EveryCut*:PackageWriter.AFailingFileOperation*"
+  shards="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+  pids=()
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard wine build-windows/gridlog_windows_sessions.exe "$filter" \
+      >"build-windows/windows-sessions.$shard.log" 2>&1 &
+    pids+=("$!")
+  done
+  failed=0
+  for ((shard = 0; shard < shards; shard++)); do
+    log=build-windows/windows-sessions.$shard.log
+    status=0
+    wait "${pids[shard]}" || status=$?
+    echo "The tool's in-process suites, shard $((shard + 1)) of $shards:"
+    sed -n '/^\[==========\] .* ran\./,$p' "$log"
+    if [ "$status" -ne 0 ]; then
+      echo "windows-check: the tool's in-process suites failed under Wine (exit status $status); the whole run is in $log" >&2
+      failed=1
+    fi
+  done
+  [ "$failed" -eq 0 ] || exit 1
 fi
 
 # The Debian python3, whose pexpect and pyte the packages above installed (not another python3
