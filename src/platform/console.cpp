@@ -2,6 +2,9 @@
 // over console_posix.cpp and console_win32.cpp.
 #include "platform/console.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/terminal_posix.h"
 
 namespace gridlog {
@@ -20,6 +23,24 @@ void restoreModeDiscardingInput() {
 TerminalConsole::TerminalConsole() { terminal::saveMode(); }
 
 TerminalConsole::~TerminalConsole() = default;
+
+std::optional<std::string> TerminalConsole::readByteLine() {
+  std::string line;
+  for (;;) {
+    auto byte = readByte();
+    if (!byte) {
+      if (line.empty()) return std::nullopt;
+      return line;
+    }
+    if (*byte == '\n') {
+      // The terminal echoes the Enter: the cursor stands at column 1 after a typed line.
+      if (terminal::inputIsTerminal()) atLineStart_ = true;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    line.push_back(static_cast<char>(*byte));
+  }
+}
 
 void TerminalConsole::endAtLineStart() {
   if (!atLineStart_) write("\n");

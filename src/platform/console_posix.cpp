@@ -247,21 +247,7 @@ void TerminalConsole::write(std::string_view text) {
 
 std::optional<std::string> TerminalConsole::readLine() {
   ReadMode mode(false);
-  std::string line;
-  for (;;) {
-    auto byte = readByte();
-    if (!byte) {
-      if (line.empty()) return std::nullopt;
-      return line;
-    }
-    if (*byte == '\n') {
-      // The terminal echoes the Enter: the cursor stands at column 1 after a typed line.
-      if (terminal::inputIsTerminal()) atLineStart_ = true;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    line.push_back(static_cast<char>(*byte));
-  }
+  return readByteLine();
 }
 
 std::optional<int> TerminalConsole::readKey() {

@@ -346,19 +346,7 @@ std::optional<std::string> TerminalConsole::readLine() {
     if (line) atLineStart_ = true;
     return line;
   }
-  std::string line;
-  for (;;) {
-    auto byte = readByte();
-    if (!byte) {
-      if (line.empty()) return std::nullopt;
-      return line;
-    }
-    if (*byte == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    line.push_back(static_cast<char>(*byte));
-  }
+  return readByteLine();
 }
 
 std::optional<int> TerminalConsole::readKey() {

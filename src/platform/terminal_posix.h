@@ -38,6 +38,9 @@ class TerminalConsole final : public Console {
   // The next byte of input: the one held back, or one read (nothing at the input's end or when
   // timeout_ms passes first; -1 waits as long as it takes).
   std::optional<unsigned char> readByte(int timeout_ms = -1);
+  // A typed line read byte by byte (a POSIX terminal in its line mode, a pipe, a file), without
+  // its LF or CR LF; nothing when the input ended before any byte of it (console.cpp).
+  std::optional<std::string> readByteLine();
 
   bool atLineStart_ = true;
   // A byte that came within an escape sequence's time after a lone ESC: the next key.
