@@ -3,7 +3,7 @@
 // replace what --extract finds, a leftover temporary file never touched, the listing of a
 // season's folder and a name's identity. The links are the host's (testing/host_entries.h);
 // where the host makes none (Wine), the cases that need one skip and say so. What only POSIX
-// has (FIFOs, its words for a failure, the COLUMNS variable set with setenv) is in
+// has (FIFOs, its words for a failure, the width of 80 with COLUMNS unset) is in
 // whole_files_posix_test.cpp; what only Windows has, in tests/windows/whole_files_win32_test.cpp.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/whole_files.h"
+#include "testing/columns_setting.h"
 #include "testing/host_entries.h"
 #include "testing/temp_dir.h"
 #include "util/host_paths.h"
@@ -310,6 +311,25 @@ TEST(WholeFiles, ListsAFolderInPathOrder) {
   EXPECT_FALSE(whole_files::listDirectory("missing", true, &whyNot, &failed));
   EXPECT_FALSE(whyNot.empty());
   EXPECT_EQ("", failed);
+}
+
+// COLUMNS when it holds a positive number; anything else in it counts as no COLUMNS at all (the
+// terminal's or console's width, else 80: the tests' own output is none on POSIX).
+TEST(WholeFiles, TerminalWidthIsColumnsWhenItIsAPositiveNumber) {
+  {
+    ColumnsSetting columns("132");
+    EXPECT_EQ(132, whole_files::terminalWidth());
+  }
+  int fallback = 0;
+  {
+    ColumnsSetting columns("");
+    fallback = whole_files::terminalWidth();
+  }
+  EXPECT_GT(fallback, 0);
+  for (const char* text : {"0", "-5", "wide", "90x"}) {
+    ColumnsSetting columns(text);
+    EXPECT_EQ(fallback, whole_files::terminalWidth()) << text;
+  }
 }
 
 TEST(HostPaths, PartsOfAPathFromItsTextAlone) {

@@ -3,10 +3,8 @@
 // drive in a path, the volume's file index as a file's identity. The promises both hosts keep
 // are in tests/whole_files_test.cpp.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,7 +91,7 @@ TEST(WholeFilesWin32, MakesAFolderAndEveryFolderAboveIt) {
   EXPECT_FALSE(whole_files::makeDirectories("", &whyNot));
 }
 
-TEST(WholeFilesWin32, AbsolutePathsAndTheTerminalWidth) {
+TEST(WholeFilesWin32, AbsolutePathsFromADriveAShareOrTheCurrentFolder) {
   TempDir dir;
   EXPECT_EQ("C:\\league\\x.res", whole_files::absolutePath("C:\\league\\x.res"));
   EXPECT_EQ("D:/x.res", whole_files::absolutePath("D:/x.res"));
@@ -101,11 +99,6 @@ TEST(WholeFilesWin32, AbsolutePathsAndTheTerminalWidth) {
   EXPECT_EQ(whole_files::currentDirectory() + "/x.res", whole_files::absolutePath("x.res"));
   EXPECT_TRUE(whole_files::identityOf(whole_files::currentDirectory(), true)
                   .sameFileAs(whole_files::identityOf(dir.path(), true)));
-  ASSERT_EQ(0, ::_putenv_s("COLUMNS", "123"));
-  EXPECT_EQ(123, whole_files::terminalWidth());
-  ASSERT_EQ(0, ::_putenv_s("COLUMNS", "0"));
-  EXPECT_GT(whole_files::terminalWidth(), 0);
-  ASSERT_EQ(0, ::_putenv_s("COLUMNS", ""));
 }
 
 }  // namespace
