@@ -81,16 +81,15 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # The tool's in-process suites (tests/windows/CMakeLists.txt lists those left out and why),
-# without the fault-injection sweeps and the driver's suites' sweeps over every cut and every
-# failing operation, which the Linux suite runs over the same steps. Wine runs a program on one
-# core: the suites are split into as many GoogleTest shards as there are cores (or
-# CTEST_PARALLEL_LEVEL), all run at once, each in a Wine process of its own.
+# the fault-injection sweeps and the driver's suites' sweeps over every cut and every failing
+# operation included: there each failing file operation is the Windows build's. Wine runs a
+# program on one core: the suites are split into as many GoogleTest shards as there are cores
+# (or CTEST_PARALLEL_LEVEL), all run at once, each in a Wine process of its own.
 if [ -f build-windows/gridlog_windows_sessions.exe ]; then
-  filter="--gtest_filter=-*FaultInjection*:EarlierRun.EveryCut*:PackageWriter.AFailingFileOperation*"
   shards="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
   pids=()
   for ((shard = 0; shard < shards; shard++)); do
-    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard wine build-windows/gridlog_windows_sessions.exe "$filter" \
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard wine build-windows/gridlog_windows_sessions.exe \
       >"build-windows/windows-sessions.$shard.log" 2>&1 &
     pids+=("$!")
   done
